@@ -1,0 +1,4 @@
+list(APPEND PLATFORM_SOURCES
+  platform/host/SimHost.cpp
+  platform/host/ModuleRunner.cpp
+)

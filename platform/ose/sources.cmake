@@ -1,0 +1,3 @@
+list(APPEND PLATFORM_SOURCES
+  platform/ose/Ose.cpp
+)
