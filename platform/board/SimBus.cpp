@@ -29,7 +29,7 @@ SimBus* SimBus::Current() { return g_current; }
 void SimBus::Map(std::uintptr_t base, std::size_t size, BusDevice* dev, std::string name)
 {
     for (auto& [b, r] : m_regions)
-        if (base < r.base + r.size && r.base < base + size)
+        if (base - r.base < r.size || r.base - base < size)
             throw BusFault("board: mapping " + name + " overlaps " + r.name);
     m_regions[base] = Region{base, size, dev, std::move(name)};
 }
@@ -46,7 +46,8 @@ const SimBus::Region& SimBus::Find(std::uintptr_t addr, unsigned width) const
     if (it != m_regions.begin()) {
         --it;
         const Region& r = it->second;
-        if (addr >= r.base && addr + width <= r.base + r.size) return r;
+        // Offsets, not end addresses: a device at the top of memory must not wrap.
+        if (addr >= r.base && width <= r.size && addr - r.base <= r.size - width) return r;
     }
     throw BusFault("board: no device at " + Hex(addr));
 }
