@@ -52,13 +52,13 @@ void LM_Phapi::Initialize()
     m_pReg6 = hw::Reg16(host->FPGARegAddrGet(6));
     m_pReg5 = hw::Reg16(host->FPGARegAddrGet(5));
     m_pReg26 = hw::Reg16(host->FPGARegAddrGet(26));
-    m_pReg12 = hw::Reg16(host->FPGARegAddrGet(12));
+    m_pReg12 = hw::Reg32(host->FPGARegAddrGet(12));
     m_pRegDerived = hw::Reg16((m_pReg6.Addr() & ~static_cast<std::uintptr_t>(0xFFFF)) | 0x000C);
     m_pSinglePort = hw::Reg16(host->SinglePortAddrGet());
     m_pGangPort = hw::Reg16(host->GangPortAddrGet());
     m_pComparePort = hw::Reg16(host->ComparePortAddrGet());
     m_pCompareMaskPort = hw::Reg16(host->Aux2PortAddrGet());
-    m_pReg8 = hw::Reg16(host->FPGARegAddrGet(8));
+    m_pReg8 = hw::Reg32(host->FPGARegAddrGet(8));
     m_pReg21 = hw::Reg16(host->FPGARegAddrGet(21));
 
     const std::uintptr_t immr = hw::ImmrGet();

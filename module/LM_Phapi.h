@@ -56,10 +56,10 @@ public:
     // FPGA registers and ports, filled by Initialize.
     hw::Reg16 m_pReg6;        // lane control; bits 12-15: active lanes
     hw::Reg16 m_pReg5;
-    hw::Reg16 m_pReg8;
+    hw::Reg32 m_pReg8;
     hw::Reg16 m_pReg21;
     hw::Reg16 m_pReg26;       // mode; 0x10: NAND legacy mode
-    hw::Reg16 m_pReg12;       // FPGA version
+    hw::Reg32 m_pReg12;       // FPGA version: bits 0-15 version, 24-31 revision
     hw::Reg16 m_pRegDerived;  // register 6's address with low 16 bits 0x000C
     hw::Reg16 m_pSinglePort;
     hw::Reg16 m_pGangPort;

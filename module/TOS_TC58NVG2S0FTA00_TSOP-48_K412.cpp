@@ -1,5 +1,8 @@
 #include "TOS_TC58NVG2S0FTA00_TSOP-48_K412.h"
 
+#include "LmAlgMain.h"
+#include "stdnand.h"
+
 // 2048 blocks x 64 pages x (4096 + 224) bytes.
 DEVPARMS TC58NVG2S0FTA00_DevParms = {
     1,            // dwRecordKind
@@ -76,3 +79,18 @@ StdNandParamsPins TC58NVG2S0FTA00_NandParams = {
     0,        // ucWaitStates
     {0, 0},
 };
+
+// Builds the NAND engine for this part; the host holds its HXAlgorithm view.
+HXAlgorithm* AlgoCreate()
+{
+    StdNand* alg = StdNand::CreateObj(&TC58NVG2S0FTA00_DevParms, &TC58NVG2S0FTA00_DevPins,
+                                      &TC58NVG2S0FTA00_DevSectors, &TC58NVG2S0FTA00_NandParams,
+                                      0, 0, 0, 0, 0, false);
+    return alg ? alg->HostInterface() : nullptr;
+}
+
+namespace {
+// The handshake builds this part's engine; installed before the module's
+// process starts (static initialisation of this unit).
+const bool g_factoryInstalled = (LmAlgFactorySet(&AlgoCreate), true);
+}  // namespace

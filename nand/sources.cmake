@@ -1,2 +1,19 @@
 list(APPEND MODULE_SOURCES
+  nand/NANDAPI.cpp
+  nand/NANDAPI_SM.cpp
+  nand/NANDAPI_QS.cpp
+  nand/NANDAPI_SelfTest.cpp
+  nand/stdnand.cpp
+  nand/stdnand_Cmd.cpp
+  nand/stdnand_Power.cpp
+  nand/stdnand_Detect.cpp
+  nand/stdnand_Mark.cpp
+  nand/stdnand_Erase.cpp
+  nand/stdnand_Program.cpp
+  nand/stdnand_ProgramImage.cpp
+  nand/stdnand_ProgramSM.cpp
+  nand/stdnand_PreProg.cpp
+  nand/stdnand_Verify.cpp
+  nand/stdnand_Read.cpp
+  nand/stdnand_OTP.cpp
 )

@@ -1,2 +1,11 @@
 list(APPEND MODULE_SOURCES
+  bbm/codes/Gf.cpp
+  bbm/codes/Hamming.cpp
+  bbm/codes/BitAddressCodes.cpp
+  bbm/codes/Crc.cpp
+  bbm/codes/Bch.cpp
+  bbm/codes/BchCodes.cpp
+  bbm/codes/ReedSolomon.cpp
+  bbm/codes/RsCodes.cpp
+  bbm/codes/CellTable.cpp
 )

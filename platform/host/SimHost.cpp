@@ -135,6 +135,7 @@ int SimHost::PinLevelSet(unsigned pin, unsigned level, unsigned, unsigned)
 int SimHost::SystemEventCheck()
 {
     ++m_polls;
+    if (m_abortFlag && *m_abortFlag) return 1;
     return m_abortFromPoll && m_polls >= m_abortFromPoll ? 1 : 0;
 }
 
@@ -194,7 +195,11 @@ int SimHost::DutFailReport(int op, unsigned char laneMask, std::uint64_t address
     return 0;
 }
 
-int SimHost::BlockSelectGet(int map, unsigned long block) { return IsSelected(map, block) ? 1 : 0; }
+int SimHost::BlockSelectGet(int map, unsigned long block)
+{
+    if (m_blockHook) m_blockHook(map, block);
+    return IsSelected(map, block) ? 1 : 0;
+}
 
 int SimHost::BlockSelectSet(int map, unsigned long block, int on)
 {

@@ -2,7 +2,9 @@
 // the way the programmer's firmware does, and records what the module asks
 // of it so tests can check sequences.
 #pragma once
+#include <csignal>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -65,6 +67,10 @@ public:
     // SystemEventCheck answers nonzero from the n-th poll on (0: never).
     void SetAbortFromPoll(unsigned long n) { m_abortFromPoll = n; m_polls = 0; }
     unsigned long Polls() const { return m_polls; }
+    // SystemEventCheck also answers nonzero while *flag is set (Ctrl-C).
+    void SetAbortFlag(const volatile std::sig_atomic_t* flag) { m_abortFlag = flag; }
+    // Called with each block the module asks the selection for (progress).
+    void SetBlockHook(std::function<void(int map, unsigned long block)> hook) { m_blockHook = std::move(hook); }
     void SetCurrentOp(std::uint32_t op) { m_currentOp[0] = op; }
     void SetJobType(int type) { m_jobType = type; }
     void SetSystemFlag(int n, int value) { m_systemFlags[n] = value; }
@@ -165,6 +171,8 @@ private:
     unsigned long m_allocs = 0;
     unsigned long m_abortFromPoll = 0;
     unsigned long m_polls = 0;
+    const volatile std::sig_atomic_t* m_abortFlag = nullptr;
+    std::function<void(int, unsigned long)> m_blockHook;
     std::uint32_t m_currentOp[4] = {HOST_OP_PROGRAM_JOB, 0, 0, 0};
     int m_jobType = 1;
     std::map<int, int> m_systemFlags;

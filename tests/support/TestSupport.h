@@ -22,7 +22,7 @@ protected:
     // Runs fn and returns the error the host raised (fails the test if none).
     sim::HostError ExpectError(const std::function<void()>& fn);
 
-    sim::BasicBoard board{1, 5};
+    sim::SimBoard board{1, 5};
     sim::SimHost host;
     bool registerHost = true;
 };

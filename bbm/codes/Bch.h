@@ -1,0 +1,96 @@
+// Binary BCH encoding over GF(2^m): the generator is built from the field's
+// primitive polynomial and the strength t, and the parity R(x) = M(x) x^r
+// mod g(x) is computed a byte per step from a 256-entry table. The encoder
+// is NAND-agnostic; each on-device code is a thin packer (BchCodes.h) that
+// picks the bit order of the message and the layout of the parity.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace codes {
+
+// A polynomial over GF(2), bit i = coefficient of x^i.
+class Gf2Poly {
+public:
+    Gf2Poly() = default;
+    static Gf2Poly FromBits(std::uint64_t bits);
+    // Coefficient bytes, most significant first, with an implied leading
+    // x^degree term (the form the generator constants are usually given in).
+    static Gf2Poly FromBytesWithLeadingTerm(std::span<const std::uint8_t> bytes, unsigned degree);
+
+    int Degree() const;
+    bool Coefficient(unsigned i) const;
+    void SetCoefficient(unsigned i, bool value);
+    Gf2Poly operator*(const Gf2Poly& other) const;
+    bool operator==(const Gf2Poly& other) const;
+
+private:
+    void Trim();
+    std::vector<std::uint64_t> m_words;  // little-endian word order
+};
+
+// g(x) = lcm of the minimal polynomials of alpha, alpha^2, ..., alpha^2t in
+// GF(2^m) with the given primitive polynomial; nothing when the polynomial
+// is not primitive or m is outside 2 ... 16.
+std::optional<Gf2Poly> BchGenerator(unsigned m, std::uint32_t primitivePoly, unsigned t);
+
+class BchEncoder {
+public:
+    // Largest parity handled: 16 words of 64 bits.
+    static constexpr unsigned kMaxParityBits = 1024;
+
+    static std::optional<BchEncoder> Create(unsigned m, std::uint32_t primitivePoly, unsigned t);
+
+    unsigned ParityBits() const { return m_bits; }
+    unsigned ParityBytes() const { return (m_bits + 7) / 8; }
+    const Gf2Poly& GeneratorPolynomial() const { return m_generator; }
+
+    // The running remainder of one message. Message bits enter highest
+    // degree first; the register is kept left-aligned (the coefficient of
+    // x^(r-1) in the top bit) so that a byte step is one shift and one XOR.
+    class Remainder {
+    public:
+        explicit Remainder(const BchEncoder& encoder);
+        void Reset();
+        // Feed one byte, bit 7 first (bit 7 is the higher-degree coefficient).
+        void PushMsbFirst(std::uint8_t byte);
+        // Feed one byte, bit 0 first.
+        void PushLsbFirst(std::uint8_t byte);
+        void PushMsbFirst(std::span<const std::uint8_t> bytes);
+        void PushLsbFirst(std::span<const std::uint8_t> bytes);
+        // Coefficient of x^i of the remainder, i < ParityBits().
+        bool Coefficient(unsigned i) const;
+        // Parity bytes from the highest coefficient down, bit 7 first; the
+        // bits of the last byte past x^0 are 0. out.size() >= ParityBytes().
+        void ReadMsbFirst(std::span<std::uint8_t> out) const;
+        // Byte k bit b = coefficient of x^(8k + b). out.size() >= ParityBytes().
+        void ReadLsbFirst(std::span<std::uint8_t> out) const;
+
+    private:
+        const BchEncoder* m_enc;
+        std::array<std::uint64_t, kMaxParityBits / 64> m_reg{};
+    };
+
+    // Entry v = (v(x) x^r mod g(x)), left-aligned words, most significant word first.
+    std::span<const std::uint64_t> TableEntry(unsigned v) const
+    {
+        return {m_table.data() + static_cast<std::size_t>(v) * m_words, m_words};
+    }
+
+private:
+    BchEncoder(Gf2Poly generator, unsigned bits);
+
+    Gf2Poly m_generator;
+    unsigned m_bits;
+    unsigned m_words;
+    std::vector<std::uint64_t> m_table;
+};
+
+// Bit order reversal of one byte (bit 0 <-> bit 7 ...).
+std::uint8_t ReverseBits8(std::uint8_t b);
+
+}  // namespace codes

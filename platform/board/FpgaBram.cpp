@@ -1,0 +1,69 @@
+#include "FpgaBram.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace sim {
+
+namespace {
+std::string Hex(std::uintptr_t a)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "0x%llx", static_cast<unsigned long long>(a));
+    return b;
+}
+}  // namespace
+
+FpgaRam& FpgaBram::RamFor(std::uintptr_t offB) const
+{
+    for (int id = 0; id < static_cast<int>(FpgaRamId::Count); ++id) {
+        FpgaRam& ram = m_fpga.Ram(static_cast<FpgaRamId>(id));
+        if (ram.present && offB >= ram.Offset() && offB < ram.Offset() + ram.Size()) return ram;
+    }
+    throw BusFault("block RAM: engine access at B+" + Hex(offB) + ", where this FPGA has no RAM");
+}
+
+bool FpgaBram::Hits(const Ranges& r, std::uintptr_t lo, std::uintptr_t hi)
+{
+    for (auto& [a, b] : r)
+        if (lo < b && a < hi) return true;
+    return false;
+}
+
+std::uint8_t FpgaBram::EngineByte(std::uintptr_t offB) const
+{
+    if (Hits(m_pending, offB, offB + 1))
+        throw BusFault("block RAM: engine read B+" + Hex(offB) + " while a mass-storage load still fills it");
+    FpgaRam& ram = RamFor(offB);
+    return static_cast<std::uint8_t>(ram.Read(offB - ram.Offset(), 1));
+}
+
+void FpgaBram::EngineSetByte(std::uintptr_t offB, std::uint8_t value)
+{
+    FpgaRam& ram = RamFor(offB);
+    ram.Write(offB - ram.Offset(), value, 1);
+}
+
+void FpgaBram::CheckProcessorAccess(std::uintptr_t offB, unsigned width, bool write) const
+{
+    if (write && Hits(m_guard, offB, offB + width))
+        throw BusFault("block RAM: processor wrote B+" + Hex(offB) + ", which the running state-machine transfer uses");
+    if (Hits(m_pending, offB, offB + width))
+        throw BusFault("block RAM: processor access to B+" + Hex(offB) + " while a mass-storage load fills it");
+}
+
+FpgaBram::Ranges FpgaBram::PageRamRanges(std::uint32_t a, std::uint32_t len)
+{
+    constexpr std::uint32_t size = static_cast<std::uint32_t>(fpga::kQsPageRamSize);
+    Ranges r;
+    if (len == 0) return r;
+    len = std::min(len, size);
+    a %= size;
+    const std::uint32_t first = std::min(len, size - a);
+    r.emplace_back(fpga::kQsPageRam + a, fpga::kQsPageRam + a + first);
+    if (first < len) r.emplace_back(fpga::kQsPageRam, fpga::kQsPageRam + (len - first));
+    return r;
+}
+
+}  // namespace sim

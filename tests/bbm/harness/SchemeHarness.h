@@ -1,0 +1,152 @@
+// Scheme test harness: plays the engine's side of the scheme protocol on a
+// simulated host and board, records what each socket's device would
+// receive, and checks the invariants every scheme must keep.
+//
+// A scheme test fills a SchemeCase (scheme ID, geometry, settings, bad
+// blocks per lane, lanes in the job), builds a SchemeHarness from it, calls
+// Run() (or the single steps) and then Finish(), which returns every
+// violation found: per lane no two programmed logical blocks on one physical
+// block, no programmed block a bad block, no data sent outside the device,
+// BadBlocksReadNotify true exactly when no socket is left, read-back only
+// inside the window, and no host or module-heap memory left behind.
+// The service object and its pool are module-wide, so only one harness
+// may exist at a time (a second one throws std::logic_error).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "BadBlockMgr.h"
+#include "SimBoard.h"
+#include "SimHost.h"
+
+namespace schemetest {
+
+struct Geometry {
+    std::uint32_t dev_blocks;
+    std::uint32_t pages_per_blk;
+    std::uint32_t page_words;    // main-area words per page
+    std::uint32_t spare_words;   // spare-area words per page
+    std::uint32_t word_bits;     // 8 or 16
+    std::uint32_t blk_bad_max;
+
+    std::uint32_t WordBytes() const { return word_bits / 8; }
+    std::uint32_t PageBytes() const { return (page_words + spare_words) * WordBytes(); }
+    std::uint64_t BlockBytes() const { return static_cast<std::uint64_t>(PageBytes()) * pages_per_blk; }
+
+    // This part: 4096 + 224 bytes, 64 pages, 8-bit bus (fewer blocks keep
+    // tests small; the device has 2048).
+    static Geometry ThisPart(std::uint32_t devBlocks = 2048, std::uint32_t badMax = 40);
+    static Geometry LargePage2k(std::uint32_t devBlocks, std::uint32_t badMax = 20);   // 2048 + 64, 64 pages
+    static Geometry SmallPage512(std::uint32_t devBlocks, std::uint32_t badMax = 20);  // 512 + 16, 32 pages
+    static Geometry Bus16(std::uint32_t devBlocks, std::uint32_t badMax = 20);         // 1024 + 32 words, 16-bit
+};
+
+struct SchemeCase {
+    std::string name;
+    unsigned long schemeId = 0x1;
+    Geometry geo = Geometry::ThisPart(64);
+    std::uint32_t imageBlocks = 8;
+    // Host settings besides "Bad block handling type".
+    std::vector<std::pair<std::string, unsigned long>> settings;
+    // Physical bad blocks of each lane's device (any order).
+    std::array<std::vector<std::uint32_t>, 4> bad;
+    unsigned lanes = 0xF;             // lanes in the job, bit i = lane i
+    std::uint32_t windowBlocks = 0;   // blocks per image window; 0: one window
+    // The five multi-die values of the scheme parameters.
+    std::uint32_t die_start_addr = 0;
+    std::uint32_t die_img_start_addr = 0;
+    std::uint32_t die_end_addr = 0;
+    std::uint32_t die_img_end_addr = 0;
+    std::uint32_t dev_max_img_size = 0;
+};
+
+// What one socket's device holds after the walks.
+struct LaneDevice {
+    struct Block {
+        std::int64_t logical = -1;   // logical block programmed here since the last erase
+        unsigned erases = 0;
+        std::map<std::uint32_t, std::vector<std::uint8_t>> pages;   // programmed bytes by page
+    };
+    std::map<std::uint32_t, Block> blocks;
+};
+
+constexpr unsigned long kNotWritten = 0xA5A5A5A5ul;
+
+class SchemeHarness {
+public:
+    explicit SchemeHarness(SchemeCase c);
+    ~SchemeHarness();
+    SchemeHarness(const SchemeHarness&) = delete;
+    SchemeHarness& operator=(const SchemeHarness&) = delete;
+
+    // ---- the engine's steps ----
+    // The registry listing and construction by "Bad block handling type".
+    BadBlockMgr& Construct();
+    // GetBadBlockMarkOffset, Initialize, NewImageDataNotify.
+    void Initialize();
+    // NewDevicesNotify, ReportBadBlock per bad block (block order, mask =
+    // the lanes it is bad in), ReportBackBadBlock, PostBadBlockInfo and
+    // BadBlocksReadNotify, whose answer is returned.
+    bool Detect();
+    void Erase();
+    void Program();
+    // Pages whose expected bytes differ from what the device holds.
+    unsigned Verify();
+    // Reads the devices back into image windows (from the first lane in the
+    // job) and keeps the result, see ReadBack().
+    void Read();
+    // All of it in the engine's order; the walks only while a lane is left.
+    void Run();
+    // The invariant check, the scheme's destruction and the leak check.
+    std::vector<std::string> Finish();
+
+    // ---- what happened ----
+    BadBlockMgr* Scheme() { return m_scheme; }
+    sim::SimHost& Host() { return m_host; }
+    const SchemeCase& Case() const { return m_case; }
+    const LaneDevice& Device(int lane) const { return m_dev[lane]; }
+    std::array<unsigned long, 4> Translate(unsigned long logical);
+    // Physical block logical block k was programmed to on a lane, or -1.
+    std::int64_t ProgrammedAt(int lane, std::uint32_t logical) const;
+    bool DetectResult() const { return m_detectResult; }
+    int MarkBadAnswer() const { return m_markBadAnswer; }
+    // The image bytes of one page, as the host holds them.
+    std::vector<std::uint8_t> ImagePage(std::uint32_t block, std::uint32_t page) const;
+    // Bytes the Read walk wrote, image-sized (0x00 where nothing was read).
+    const std::vector<std::uint8_t>& ReadBack() const { return m_readBack; }
+    // Violations so far (Finish adds the final checks).
+    const std::vector<std::string>& Violations() const { return m_violations; }
+
+    // Deterministic image byte: differs between pages and blocks.
+    static std::uint8_t ImageByte(std::uint32_t block, std::uint32_t page, std::uint32_t i);
+
+private:
+    void Violation(std::string text);
+    BadBlockMgr& Need();
+    bool LaneBad(int lane, std::uint64_t phys) const;
+    template <class PageFn>
+    void Walk(std::uint32_t blocks, int selectMap, PageFn&& onPage);
+
+    SchemeCase m_case;
+    sim::SimBoard m_board{1, 5};
+    sim::SimHost m_host;
+    BadBlockMgr::BB_SCHEME_PARAMS m_params{};
+    BadBlockMgr* m_scheme = nullptr;
+    std::size_t m_heapBaseline = 0;
+    std::array<LaneDevice, 4> m_dev;
+    std::array<std::map<std::uint32_t, std::uint32_t>, 4> m_programmed;   // logical -> physical
+    std::vector<std::uint8_t> m_readBack;
+    std::vector<std::string> m_violations;
+    bool m_detectResult = false;
+    int m_markBadAnswer = 2;
+};
+
+// Adds a test failure per violation of Finish(), labelled with the case.
+void ExpectClean(SchemeHarness& h);
+
+}  // namespace schemetest

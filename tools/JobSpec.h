@@ -1,0 +1,69 @@
+// A programming job as the user describes it: the image, the settings by
+// their display texts, the sockets and their devices, the board's FPGA and
+// the operations in order.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nandjob {
+
+struct PageRef {
+    std::uint32_t block = 0;
+    std::uint32_t page = 0;
+};
+
+struct BitFlip {
+    std::uint32_t block = 0;
+    std::uint32_t page = 0;
+    std::uint32_t byte = 0;   // byte offset in the page, spare included
+    unsigned bit = 0;         // 0..7
+    bool stored = true;       // false: only the next read sees it
+};
+
+struct SocketSpec {
+    int socket = 0;   // 1..4 as shown to users
+    std::vector<std::uint32_t> badBlocks;
+    std::vector<std::uint32_t> eraseFail;
+    std::vector<PageRef> programFail;
+    std::vector<BitFlip> bitFlips;
+    std::optional<std::uint16_t> deviceId;   // a device answering another ID
+    bool absent = false;
+    bool stuckBusy = false;
+};
+
+struct JobSpec {
+    std::string image;            // empty: a generated demo image
+    bool imageMainOnly = false;   // the file holds main areas only; spare bytes are 0xFF
+    std::uint32_t demoBlocks = 64;   // blocks of a generated image
+    std::vector<std::pair<std::string, unsigned long>> settings;
+    std::vector<SocketSpec> sockets;
+    std::string fpga = "quickstride";
+    int fpgaRevision = 3;
+    std::vector<std::string> operations;
+    std::string dumpDir;     // per-socket device contents go here
+    std::string readBack;    // the read-back image goes here
+};
+
+// A job file or option the user must correct; what() names the field.
+class JobError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+extern const char* const kOperations[];   // erase, blankcheck, program, verify, read
+extern const char* const kFpgaKinds[];
+
+// Reads a TOML job file; throws JobError naming the file and field.
+JobSpec LoadJobFile(const std::string& path);
+// The built-in demo: a generated image, four sockets with a few factory bad
+// blocks, the Skip scheme, erase, blank check, program, verify.
+JobSpec DemoJob();
+// Checks values that do not depend on the file format.
+void ValidateJob(const JobSpec& job, std::uint32_t deviceBlocks, std::uint32_t pagesPerBlock,
+                 std::uint32_t pageBytes);
+
+}  // namespace nandjob
