@@ -1,6 +1,7 @@
 #include "BBMgr_Pellivar_Nav_Skip.h"
 
 #include "BBSchemeRegistry.h"
+#include "SchemeHostMem.h"
 #include "ose.h"
 
 static const char* const kSrc = "bbm\\BBMgr_Pellivar_Nav_Skip";
@@ -34,8 +35,7 @@ BBMgr_Pellivar_Nav_Skip::BBMgr_Pellivar_Nav_Skip(unsigned long dev_blocks, unsig
 BBMgr_Pellivar_Nav_Skip::~BBMgr_Pellivar_Nav_Skip()
 {
     dbgprintf("BBMgr_Pellivar_Nav_Skip: dtor\n");
-    if (m_pwSpecialBBmark) m_flashapi_p->MemFree(m_pwSpecialBBmark);
-    m_pwSpecialBBmark = nullptr;
+    SchemeHostFree(m_flashapi_p, m_pwSpecialBBmark);
 }
 
 void BBMgr_Pellivar_Nav_Skip::Initialize()
@@ -43,11 +43,10 @@ void BBMgr_Pellivar_Nav_Skip::Initialize()
     if (!m_pwSpecialBBmark) {
         if (m_dev_word_size != 1 && m_dev_word_size != 2)
             m_flashapi_p->ExceptionThrow(553, __LINE__, kSrc, "device data width specified niether 16 nor 8!?");
-        void* mem = m_flashapi_p->MemAlloc(kMarkEntries * sizeof(unsigned short));
         // Without the array the engine would look for the mark in the wrong
-        // place and miss factory bad blocks.
-        if (!mem) m_flashapi_p->ExceptionThrow(553, __LINE__, kSrc, "No enough memory allocated");
-        m_pwSpecialBBmark = static_cast<unsigned short*>(mem);
+        // place and miss factory bad blocks: no memory ends the job.
+        m_pwSpecialBBmark = static_cast<unsigned short*>(
+            SchemeHostAlloc(m_flashapi_p, kMarkEntries * sizeof(unsigned short), kSrc, __LINE__));
         for (unsigned i = 0; i < kMarkEntries; ++i) m_pwSpecialBBmark[i] = kNoMark;
         m_pwSpecialBBmark[kMarkEntries - 1] = kEnd;
         if (m_dev_word_size == 1)

@@ -10,9 +10,9 @@
 //
 // A socket with more than two bad blocks among blocks 0-3 is failed.
 #pragma once
-#include "BadBlockMgr.h"
+#include "SkipSchemeBase.h"
 
-class BBMgr_Skip_OstravelOne : public BadBlockMgr {
+class BBMgr_Skip_OstravelOne : public SkipSchemeBase {
 public:
     BBMgr_Skip_OstravelOne(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
                            unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,

@@ -1,5 +1,7 @@
 #include "SkipSchemeBase.h"
 
+#include "SkipLanes.h"
+
 static const char* const kSrc = "bbm\\SkipSchemeBase";
 
 SkipSchemeBase::SkipSchemeBase(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
@@ -15,11 +17,10 @@ SkipSchemeBase::SkipSchemeBase(unsigned long dev_blocks, unsigned long img_block
 
 void SkipSchemeBase::SkipTranslate(unsigned long logical, unsigned long* physical, unsigned long start)
 {
-    for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        const std::uint64_t p = SkipRuleTranslate(m_bad_blk_list[i], ListedInList(i), logical, start);
-        if (p >= m_dev_blocks) m_flashapi_p->ExceptionThrow(40, __LINE__, kSrc, nullptr);
-        physical[i] = static_cast<unsigned long>(p);
-    }
+    std::uint32_t listed[MAX_SOCKET_NUM];
+    for (int i = 0; i < MAX_SOCKET_NUM; ++i) listed[i] = ListedInList(i);
+    if (!SkipRuleAllLanes(m_bad_blk_list, listed, logical, start, m_dev_blocks, physical))
+        m_flashapi_p->ExceptionThrow(40, __LINE__, kSrc, nullptr);
 }
 
 std::uint32_t SkipSchemeBase::SkipBlocksOffered() const

@@ -1,6 +1,7 @@
 #include "JobRun.h"
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -205,10 +206,14 @@ JobOutcome RunJob(const JobSpec& job, const RunOptions& opts)
     auto runOp = [&](const std::string& name, const std::function<int()>& fn) {
         if (opts.progress) std::fprintf(stderr, "nandjob: %s\n", name.c_str());
         const std::uint64_t t0 = board.Bus().NowNs();
+        timespec c0{}, c1{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c0);
         OpResult r;
         r.op = name;
         r.code = fn();
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c1);
         r.deviceSeconds = static_cast<double>(board.Bus().NowNs() - t0) / 1e9;
+        r.cpuSeconds = static_cast<double>(c1.tv_sec - c0.tv_sec) + static_cast<double>(c1.tv_nsec - c0.tv_nsec) / 1e9;
         if (opts.progress) std::fprintf(stderr, "\r%40s\r", "");
         out.ops.push_back(r);
         return r.code;

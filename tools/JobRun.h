@@ -15,6 +15,7 @@ struct OpResult {
     std::string op;
     int code = 0;               // the module's result code
     double deviceSeconds = 0;   // simulated time the operation took
+    double cpuSeconds = 0;      // host CPU time the operation took
 };
 
 struct SocketResult {

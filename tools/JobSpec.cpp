@@ -214,6 +214,11 @@ JobSpec LoadJobFile(const std::string& path)
             job.operations.push_back(op);
         }
     }
+    // A job file that names no sockets or operations runs the usual job on
+    // all four sockets.
+    if (!root.contains("sockets") && !root.contains("socket"))
+        for (int s = 1; s <= 4; ++s) job.sockets.push_back(SocketSpec{s, {}, {}, {}, {}, {}, false, false});
+    if (!root.contains("operations")) job.operations = {"erase", "blankcheck", "program", "verify"};
     if (auto* n = root.get("dump_dir")) job.dumpDir = r.Str(*n, "dump_dir");
     if (auto* n = root.get("read_back")) job.readBack = r.Str(*n, "read_back");
     return job;

@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "Bench.h"
 #include "JobRun.h"
 #include "JobSpec.h"
 
@@ -52,7 +53,7 @@ int main(int argc, char** argv)
     std::string jobFile, image, fpga, dumpDir, readBack;
     std::vector<std::string> settings, ops;
     std::vector<int> sockets;
-    bool mainOnly = false, quiet = false;
+    bool mainOnly = false, quiet = false, bench = false, full = false;
     int revision = -1;
     app.add_option("job", jobFile, "job file (TOML)")->check(CLI::ExistingFile);
     app.add_option("--image", image, "image file (pages of main + spare bytes)");
@@ -65,7 +66,17 @@ int main(int argc, char** argv)
     app.add_option("--dump-dir", dumpDir, "write each socket's device contents to DIR/socketN.bin");
     app.add_option("--read-back", readBack, "write the image read back to FILE");
     app.add_flag("-q,--quiet", quiet, "do not print the job log");
+    app.add_flag("--bench", bench, "benchmark: program and verify on four sockets on each path (64 blocks)");
+    app.add_flag("--full", full, "with --bench: the full device (2048 blocks)");
     CLI11_PARSE(app, argc, argv);
+    if (bench) {
+        try {
+            return nandjob::RunBench(full ? 2048 : 64);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "nandjob: %s\n", e.what());
+            return 2;
+        }
+    }
 
     nandjob::JobSpec job;
     try {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "OseSim.h"
 
@@ -257,12 +258,18 @@ void delay(OSTIME ms)
 
 void dbgprintf(const char* format, ...)
 {
-    char buf[1024];
+    // Sized to the text: the registry listing writes pieces of 1024
+    // characters and more, and none of it may be cut.
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
+    va_list again;
+    va_copy(again, ap);
+    const int n = std::vsnprintf(nullptr, 0, format, ap);
     va_end(ap);
-    ConsoleAppend(buf);
+    std::vector<char> buf(n > 0 ? static_cast<std::size_t>(n) + 1 : 1, '\0');
+    if (n > 0) std::vsnprintf(buf.data(), buf.size(), format, again);
+    va_end(again);
+    ConsoleAppend(buf.data());
 }
 
 void* heap_alloc_shared_mem(std::size_t size)

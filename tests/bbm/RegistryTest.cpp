@@ -45,7 +45,7 @@ TEST(Registry, HoldsCatalogueRowsInCatalogueOrder)
         ASSERT_TRUE(q(BadBlockMgr::BBQ_CONSTRUCT, &factory));
         EXPECT_EQ(Str(name), row.name) << "position " << pos;
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(id), row.id) << "position " << pos;
-        EXPECT_EQ(Str(file), std::string("..\\") + row.cls) << "position " << pos;
+        EXPECT_EQ(Str(file), std::string("..\\") + (row.unit ? row.unit : row.cls)) << "position " << pos;
         EXPECT_NE(factory, nullptr);
         void* other = reinterpret_cast<void*>(1);
         EXPECT_FALSE(q(static_cast<BadBlockMgr::BB_SUPPORT_QUERY_E>(4), &other));

@@ -53,6 +53,23 @@ TEST_F(PowerTest, FourSocketsTableListsAndPostedLines)
     EXPECT_EQ(SchemeLog().cleanups, 1);
 }
 
+// On an FPGA with the state machine the engine sets it up for the part at
+// Initialize and power-up; the scan itself runs on the CPU path.
+TEST_F(PowerTest, AcceleratedFpgaSetsUpTheStateMachine)
+{
+    board.Fpga().SetVersion(0xF110, 6);
+    UseSmallDevices(16);
+    Dev(2).MarkFactoryBad(9, 0);
+    CreateCustom();
+    PowerUp();
+    EXPECT_TRUE(engine->m_nand_api_p->SpeedUpInstalled());
+    EXPECT_EQ(engine->m_nand_api_p->m_ucDataWidth, 8);
+    EXPECT_EQ(engine->m_PrimaryBadBlockInfo_p[9], 0x4);
+    EXPECT_TRUE(host.FailReports().empty());
+    engine->PowerDown();
+    EXPECT_TRUE(host.FailReports().empty());
+}
+
 TEST_F(PowerTest, IdMismatchDropsOnlyThatSocket)
 {
     MarkFourSockets(board);

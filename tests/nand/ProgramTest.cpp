@@ -114,19 +114,21 @@ TEST_P(ProgramTest, PerSocketProgramFailureFailsItsSocket)
     for (int lane : {0, 2, 3}) ExpectLayout(lane, kImageBlocks);
 }
 
-TEST_P(ProgramTest, PerSocketPagesAreVerifiedWhileProgramming)
+using StateMachineProgramTest = OpsTest;
+
+TEST_F(StateMachineProgramTest, PerSocketPagesAreVerifiedWhileProgramming)
 {
     // The state machine never sees a page the CPU writes; with "Verify After
     // Programming" the engine reads such pages back itself.
-    if (GetParam() != Path::StateMachine) GTEST_SKIP() << "only the state-machine path verifies while programming";
     host.SetSetting("Verify After Programming", 1);
     OpsConfig().perSocket = true;
     Devices(kBlocks, kPages, 4);
     Dev(2).FlipOnRead(Row(4, 9), 77, 0x10);
-    UsePath(GetParam());
+    UsePath(Path::StateMachine);
     MakeImage(kImageBlocks);
     StartJob(kOpsSchemeId);
-    EXPECT_EQ(ProgramAll(), 0);
+    ImagePageInfo w = Window(0, kImageBlocks);
+    EXPECT_EQ(engine->Program(w), 0);
     ExpectOneReport(5, 0x4, ((4u << 12) | 9) + 77);
 }
 
@@ -299,6 +301,26 @@ TEST_P(ProgramTest, PreProgrammedBlockBeyondTheImage)
     for (int lane = 0; lane < 4; ++lane) {
         EXPECT_EQ(Programs(lane), (kImageBlocks + 1) * kPages) << "the extra block once, with 0xFF";
         EXPECT_TRUE(BlockErased(lane, 20 + static_cast<std::uint32_t>(lane)));
+        ExpectLayout(lane, kImageBlocks);
+    }
+}
+
+TEST_P(ProgramTest, BlockBeyondTheImageHasNoFreePageEntries)
+{
+    // The free-page tables cover the image blocks only; a pre-programmed
+    // block past them is programmed in full and never looked up there.
+    host.SetSetting("Skip Free Pages", 1);
+    host.SetSetting("Skip Last Free Space", 1);
+    Devices(kBlocks, kPages, 4);
+    nand.dwImgBlocks = kImageBlocks;
+    UsePath(GetParam());
+    MakeImage(kImageBlocks);
+    OpsConfig().preProg = {OpsPreProgEntry{0xFFFFFFFFul, true, {23, 23, 23, 23}}};
+    StartJob(kOpsSchemeId);
+    EXPECT_EQ(ProgramAll(), 0);
+    EXPECT_TRUE(host.FailReports().empty());
+    for (int lane = 0; lane < 4; ++lane) {
+        EXPECT_EQ(Programs(lane), (kImageBlocks + 1) * kPages);
         ExpectLayout(lane, kImageBlocks);
     }
 }

@@ -12,6 +12,8 @@ struct CatalogueRow {
     unsigned long id;
     const char* name;
     const char* cls;
+    // The source unit when it is not named like the class.
+    const char* unit = nullptr;
 };
 
 inline constexpr CatalogueRow kCatalogue[] = {
@@ -42,7 +44,7 @@ inline constexpr CatalogueRow kCatalogue[] = {
     {25, 0x73, "Qualcomm Multiple Partition v2.1", "BBMgr_QualcommMPF_21"},
     {26, 0x62, "Skip Bad Blocks for MLC", "BBMgr_Skip_MLC"},
     {27, 0x5F, "GBBM v2.2 for XKD Image Format", "BBMgr_GBBM22_XKDImageFormat"},
-    {28, 0x6B, "Skip Bad Blocks within PrivateArea", "BBMgr_Skip_PRA"},
+    {28, 0x6B, "Skip Bad Blocks within PrivateArea", "BBMgr_Skip_PRA", "BBMgr_Skip_PrivateArea"},
     {29, 0x6C, "Monahans BBM", "BBMgr_Monahans"},
     {30, 0x70, "TREV GBBM v2.2", "BBMgr_GBBM22_TREV"},
     {31, 0x78, "Skip with Partition style", "BBMgr_SkipMPF_OMAP"},

@@ -1,0 +1,150 @@
+// Whole jobs through the engine on four simulated sockets with the table-page,
+// zone, special-mark, block-0 and required-good skip schemes: power-up scan,
+// program and verify, and what each socket's device holds afterwards.
+#include <algorithm>
+
+#include "OpsFixture.h"
+
+namespace enginetest {
+namespace {
+
+constexpr std::uint32_t kBlocks = 24;
+constexpr std::uint32_t kPages = 16;
+
+class SkipJobs : public OpsTest {
+protected:
+    void FourSockets(std::array<std::vector<std::uint32_t>, 4> bad, std::uint32_t blocks = kBlocks,
+                     std::uint32_t pages = kPages, std::uint32_t maxBad = 4)
+    {
+        Devices(blocks, pages, maxBad);
+        for (int lane = 0; lane < 4; ++lane) Bad(lane, bad[lane]);
+        UsePath(Path::StateMachine);
+    }
+
+    void ProgramAndVerify(std::uint32_t imageBlocks)
+    {
+        ImagePageInfo w = Window(0, imageBlocks);
+        EXPECT_EQ(engine->Program(w), 0);
+        w = Window(0, imageBlocks);
+        EXPECT_EQ(engine->Verify(w), 0);
+    }
+
+    // The n-th good block of a lane at or after block `from`.
+    std::uint32_t NthGood(int lane, std::uint32_t from, std::uint32_t n) const
+    {
+        const auto& bad = m_bad[static_cast<std::size_t>(lane)];
+        for (std::uint32_t b = from;; ++b) {
+            if (std::find(bad.begin(), bad.end(), b) != bad.end()) continue;
+            if (n-- == 0) return b;
+        }
+    }
+
+    void ExpectImageBlockAt(int lane, std::uint32_t logical, std::uint32_t physical)
+    {
+        for (std::uint32_t p = 0; p < m_pages; ++p)
+            EXPECT_TRUE(PageHolds(lane, Row(physical, p), ImagePage(logical, p)))
+                << "lane " << lane << " logical " << logical << " on block " << physical << " page " << p;
+    }
+};
+
+TEST_F(SkipJobs, TablePageSchemesWriteTheListIntoBlock0)
+{
+    for (unsigned long id : {0x35ul, 0x48ul}) {
+        SCOPED_TRACE(id);
+        FourSockets({{{}, {5, 9}, {300 % kBlocks}, {1}}});
+        MakeImage(10);
+        StartJob(id);
+        ProgramAndVerify(10);
+        for (int lane = 0; lane < 4; ++lane) {
+            for (std::uint32_t k = 0; k < 10; ++k) ExpectImageBlockAt(lane, k, NthGood(lane, 1, k));
+            // The table page: signature, 0x00, 0xFF 0xFF, the count and the
+            // list, low byte first, then 0xFF up to the end of the spare area.
+            std::vector<std::uint8_t> want(kPageBytes, 0xFF);
+            const std::string sig = id == 0x35 ? "NAND128MMODE4" : "NAND002GMODE5";
+            std::copy(sig.begin(), sig.end(), want.begin());
+            want[13] = 0x00;
+            const auto& bad = m_bad[static_cast<std::size_t>(lane)];
+            want[16] = static_cast<std::uint8_t>(bad.size() + 1);
+            want[17] = want[18] = 0x00;
+            std::size_t at = id == 0x35 ? 19 : 20;
+            if (id == 0x48) want[19] = 0x00;
+            for (std::uint32_t b : bad) {
+                want[at++] = static_cast<std::uint8_t>(b);
+                want[at++] = static_cast<std::uint8_t>(b >> 8);
+            }
+            for (std::uint32_t p = 0; p < kPages; ++p)
+                EXPECT_TRUE(PageHolds(lane, Row(0, p), want.data())) << "lane " << lane << " table page " << p;
+        }
+        engine->PowerDown();
+        Destroy();
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(SkipJobs, ZoneSkipCrossesIntoTheSecondZone)
+{
+    // Two pages per block keep a thousand-block image small.
+    FourSockets({{{}, {3, 1030}, {999, 1000, 1001}, {1024}}}, 1100, 2, 8);
+    MakeImage(1010);
+    StartJob(0x36);
+    ProgramAndVerify(1010);
+    for (int lane = 0; lane < 4; ++lane) {
+        for (std::uint32_t k : {0u, 998u, 999u}) ExpectImageBlockAt(lane, k, NthGood(lane, 0, k));
+        for (std::uint32_t k : {1000u, 1005u, 1009u}) ExpectImageBlockAt(lane, k, NthGood(lane, 1024, k - 1000));
+    }
+    EXPECT_TRUE(host.FailReports().empty());
+    engine->PowerDown();
+}
+
+TEST_F(SkipJobs, SpecialMarkSchemeFindsBlocksMarkedInItsWords)
+{
+    // The factory marks of these devices sit in spare bytes 0, 5 and 6.
+    Devices(kBlocks, kPages, 4);
+    const std::array<std::vector<std::uint32_t>, 4> bad = {{{2}, {}, {7, 8}, {}}};
+    for (int lane = 0; lane < 4; ++lane) {
+        for (std::uint32_t b : bad[lane])
+            for (std::int64_t col : {4096, 4101, 4102}) Dev(lane).MarkFactoryBad(b, 0, col, 0x00);
+        m_bad[static_cast<std::size_t>(lane)] = bad[lane];
+    }
+    UsePath(Path::StateMachine);
+    MakeImage(10);
+    host.SetSetting("Bad Block Marker Offset", 6);
+    StartJob(0x3C);
+    ProgramAndVerify(10);
+    for (int lane = 0; lane < 4; ++lane) ExpectLayout(lane, 10);
+    engine->PowerDown();
+}
+
+TEST_F(SkipJobs, Block0OnlyProgramsBlock0Alone)
+{
+    FourSockets({{{}, {4}, {}, {1, 2}}});
+    MakeImage(10);
+    StartJob(0xD1);
+    ProgramAndVerify(10);
+    for (int lane = 0; lane < 4; ++lane) ExpectLayout(lane, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    engine->PowerDown();
+}
+
+TEST_F(SkipJobs, RequiredGoodSchemesRefuseThisPartsSpareArea)
+{
+    // 224 spare bytes: these schemes are for 64-word spare areas only.
+    for (unsigned long id : {0x58ul, 0x5Eul}) {
+        FourSockets({{{}, {}, {}, {}}});
+        MakeImage(4);
+        host.SetSetting("Required good block area: Start block", 2);
+        host.SetSetting("Required good block area: Number of blocks", 2);
+        host.SetSetting("Bad block handling type", id);
+        engine = StdNand::CreateObj(&parms, &TC58NVG2S0FTA00_DevPins, &sectors, &nand, 0, 0, 0, 0, 0, false);
+        engine->ProgApiPtrSet(&host);
+        const sim::HostError e = ExpectError([&] { engine->Initialize(); });
+        EXPECT_EQ(e.code, 553);
+        EXPECT_EQ(e.text, "Only Large page devices supportted by this BBM now");
+        Destroy();
+        TearDown();
+        SetUp();
+    }
+}
+
+}  // namespace
+}  // namespace enginetest
