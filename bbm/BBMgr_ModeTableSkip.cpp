@@ -50,7 +50,7 @@ void BBMgr_ModeTableSkip::Initialize()
     if (m_flashapi_p->SettingValueGet(m_spec_func_offset, &offset))
         m_dev_blocks_offset = static_cast<std::uint32_t>(offset);
 
-    if (m_layout.selectTableBlock) {
+    if (m_layout.selectTableBlock && NumBlocksProgGet() > 0) {
         const std::uint32_t table = NumBlocksProgGet() - 1;
         m_flashapi_p->BlockSelectSet(1, table, 1);
         m_flashapi_p->BlockSelectSet(0, table, 1);

@@ -20,6 +20,8 @@ const char* const kMarkLocation = "BBM RB: BB Mark Location";
 
 constexpr unsigned short kNoMark = 0;
 constexpr unsigned short kEnd = 15;
+constexpr unsigned long kFirstMarkCode = 1;
+constexpr unsigned long kLastMarkCode = 6;
 
 std::uint32_t Min(std::uint32_t a, std::uint32_t b) { return a < b ? a : b; }
 }   // namespace
@@ -111,6 +113,13 @@ void BBMgr_ReadBack::ReadSettings()
 void BBMgr_ReadBack::BuildMarkArray(unsigned long style)
 {
     FlashProgAPI* api = m_flashapi_p;
+    // Only the mark codes 1 to 6 test a mark; any other value would have
+    // the engine find no bad block at all.
+    if (style < kFirstMarkCode || style > kLastMarkCode) {
+        char text[96];
+        std::snprintf(text, sizeof text, "Unexpected setting for %s", kMarkStyle);
+        api->ExceptionThrow(553, __LINE__, kSrc, text);
+    }
     unsigned long location = 0;
     if (!api->SettingValueGet(kMarkLocation, &location))
         api->ExceptionThrow(553, __LINE__, kSrc, "'BBM RB: BB Mark Location' missed");

@@ -4,11 +4,7 @@
 
 class BBMgr_Skip_BCH24EC : public BBMgr_Skip {
 public:
-    BBMgr_Skip_BCH24EC(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-                       unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
-                       FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
-                       unsigned long die_img_start_addr, unsigned long die_end_addr, unsigned long die_img_end_addr,
-                       unsigned long dev_max_img_size, unsigned long bb_mark_offset);
+    using BBMgr_Skip::BBMgr_Skip;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_Skip_BCH24EC>(params); }
 

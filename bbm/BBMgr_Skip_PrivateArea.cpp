@@ -5,14 +5,7 @@
 
 static const char* const kSrc = "bbm\\BBMgr_Skip_PrivateArea";
 
-// Registered by hand: the unit is not named like its class, and the source
-// name the registry reports is the unit's.
-namespace {
-constexpr BBSchemeInfo kPrivateAreaScheme{"Skip Bad Blocks within PrivateArea", 0x6B, "..\\BBMgr_Skip_PrivateArea",
-                                          &BBMgr_Skip_PRA::Construct};
-[[maybe_unused]] const int kPrivateAreaRegistered =
-    BBSchemeRegistry::Global().Add(&BBSchemeQuery<kPrivateAreaScheme>, 28);
-}   // namespace
+BB_SCHEME_REGISTER_UNIT(BBMgr_Skip_PRA, BBMgr_Skip_PrivateArea, 28, 0x6B, "Skip Bad Blocks within PrivateArea")
 
 BBMgr_Skip_PRA::BBMgr_Skip_PRA(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
                                unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,

@@ -10,7 +10,7 @@
 
 static const char* const kSrc = "bbm\\BBMgr_Skip_YT_BBT";
 
-BB_SCHEME_REGISTER(BBMgr_YT_BBT, 91, 0xE3, "Skip_YT_BBT")
+BB_SCHEME_REGISTER_UNIT(BBMgr_YT_BBT, BBMgr_Skip_YT_BBT, 91, 0xE3, "Skip_YT_BBT")
 
 namespace {
 // Logical blocks of the two table copies, counted from the device's top.

@@ -82,9 +82,13 @@ bool BBSchemeQuery(BadBlockMgr::BB_SUPPORT_QUERY_E code, void** out)
 
 // Registers scheme class Class under its catalogue position, unique ID and
 // display name. A unit may register one class under several IDs.
-#define BB_SCHEME_REGISTER(Class, position, id, name)                                              \
+#define BB_SCHEME_REGISTER(Class, position, id, name) BB_SCHEME_REGISTER_UNIT(Class, Class, position, id, name)
+
+// The same for a class whose unit is named otherwise: the registry reports
+// the unit's name as the source name.
+#define BB_SCHEME_REGISTER_UNIT(Class, Unit, position, id, name)                                   \
     namespace {                                                                                    \
-    constexpr BBSchemeInfo BB_SCHEME_CAT(_BBScheme_, __LINE__){name, id, "..\\" #Class,            \
+    constexpr BBSchemeInfo BB_SCHEME_CAT(_BBScheme_, __LINE__){name, id, "..\\" #Unit,             \
                                                                &Class::Construct};                 \
     [[maybe_unused]] const int BB_SCHEME_CAT(_BBDummy_, __LINE__) = BBSchemeRegistry::Global().Add(\
         &BBSchemeQuery<BB_SCHEME_CAT(_BBScheme_, __LINE__)>, position);                            \

@@ -7,8 +7,6 @@
 #include "ose.h"
 #include "stdnand.h"
 
-static const char* const kSrc = "nand\\stdnand_Program";
-
 namespace {
 
 // Device word i of a page buffer, as the controller's big-endian bus takes
@@ -54,10 +52,7 @@ int StdNand::Program(ImagePageInfo& window)
     if ((m_pDevParms->dwAlgoFlags & FORCE_STD_MODE) || !m_nand_api_p->SpeedUpInstalled())
         result = Program_Std(window);
     else if (IsSupported(ALG_SUPPORT_QS, nullptr) && window.img_kind == IMG_KIND_STREAM)
-        // A stream window's bytes come through the Quickstride engine, not
-        // through memory, and the streamed walk is not built yet: refuse it
-        // rather than program or compare bytes that are not there.
-        ExcErrorMsg(33, __LINE__, kSrc, "Quickstride streaming not supported");
+        result = PV_QS(window, DEV_OP_PROGRAM);
     else
         result = Program_SM(window);
 

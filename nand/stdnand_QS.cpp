@@ -224,8 +224,8 @@ int QsPass::Block(unsigned long k, unsigned long* dieBlocks)
                 m_api.QS_StartOp(m_op, words - excluded, m_stream.RamOffset(), true, m_firstPass, half);
                 m_pending = true;
                 m_pendingPage = p;
-                // Without the read-back the status of the block's last
-                // program is read after the walk.
+                // Without the read-back only the status of the walk's last
+                // program is read, by the status check after the walk.
                 if (m_op == AlgorithmTypes::DEV_OP_PROGRAM && !m_e.m_bVerifyAfterProg) {
                     m_e.m_bProgInFlight = true;
                     m_e.m_bProgInFlightSM = false;
@@ -304,6 +304,8 @@ int QsPass::CpuPage(unsigned long k, unsigned long* dieBlocks, unsigned long p, 
         const unsigned taking = partial ? lanes : 0x0Fu;
         if (m_op == AlgorithmTypes::DEV_OP_PROGRAM) {
             const unsigned long polls = m_e.GetDevParms()->dwProgPolls;
+            // This page's status is read here, not after the walk.
+            m_e.m_bProgInFlight = false;
             // An address failure skips the page; its lanes are reported there.
             if (m_e.BlkAddSet(StdNand::CMD_PROGRAM, false, k, dieBlocks, p, polls, false) == 0) {
                 m_e.PageProgramSet(data, words);

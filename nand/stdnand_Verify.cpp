@@ -77,10 +77,7 @@ int StdNand::Verify(ImagePageInfo& window)
     if ((m_pDevParms->dwAlgoFlags & FORCE_STD_MODE) || !m_nand_api_p->SpeedUpInstalled())
         result = Verify_Std(window);
     else if (IsSupported(ALG_SUPPORT_QS, nullptr) && window.img_kind == IMG_KIND_STREAM)
-        // A stream window's bytes come through the Quickstride engine, not
-        // through memory, and the streamed walk is not built yet: refuse it
-        // rather than program or compare bytes that are not there.
-        ExcErrorMsg(33, __LINE__, kSrc, "Quickstride streaming not supported");
+        result = PV_QS(window, DEV_OP_VERIFY);
     else
         result = Verify_SM(window);
     if (result == 0 && m_otp_info_p) result = VerifyOTP(window);
@@ -338,10 +335,6 @@ int StdNand::Verify_SM(ImagePageInfo& window)
     NANDHardwareAPI& api = *m_nand_api_p;
     if (ResetDevice() != 0) return 11;
     if (Host()->SystemEventCheck() != 0) return 1;
-    // The dummy read that settles the pin engine before the state machine
-    // takes over; the device answers it with its status, as after a reset
-    // it has no page to put out.
-    CmdCycle(CMD_STATUS);
     (void)api.m_pGangPort.Read();
     CELow();
     api.SM_Clear();

@@ -232,10 +232,14 @@ JobOutcome RunJob(const JobSpec& job, const RunOptions& opts)
                 runOp(op, [&] { return alg->BlankCheck(); });
             } else if (op == "program") {
                 host.SetCurrentOp(HOST_OP_PROGRAM);
+                // The host opens its image stream for the streamed steps only: the
+                // board then loads it into the page RAM the other steps use as buffers.
+                if (job.fpga == "quickstride") board.Engines().Ms().AttachHost(&host);
                 ImagePageInfo w = host.MakeWindow(0, imageBlocks, job.fpga == "quickstride" ? IMG_KIND_STREAM : IMG_KIND_ENGINE);
                 runOp(op, [&] { return alg->Program(w); });
             } else if (op == "verify") {
                 host.SetCurrentOp(hasProgram ? HOST_OP_PROGRAM_JOB : HOST_OP_VERIFY_JOB);
+                if (job.fpga == "quickstride") board.Engines().Ms().AttachHost(&host);
                 ImagePageInfo w = host.MakeWindow(0, imageBlocks, job.fpga == "quickstride" ? IMG_KIND_STREAM : IMG_KIND_ENGINE);
                 runOp(op, [&] { return alg->Verify(w); });
             } else if (op == "read") {

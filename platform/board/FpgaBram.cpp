@@ -24,6 +24,35 @@ FpgaRam& FpgaBram::RamFor(std::uintptr_t offB) const
     throw BusFault("block RAM: engine access at B+" + Hex(offB) + ", where this FPGA has no RAM");
 }
 
+FpgaRam* FpgaBram::RamHolding(std::uintptr_t offB, std::size_t n) const
+{
+    for (int id = 0; id < static_cast<int>(FpgaRamId::Count); ++id) {
+        FpgaRam& ram = m_fpga.Ram(static_cast<FpgaRamId>(id));
+        if (ram.present && offB >= ram.Offset() && offB - ram.Offset() <= ram.Size() &&
+            n <= ram.Size() - (offB - ram.Offset()))
+            return &ram;
+    }
+    return nullptr;
+}
+
+bool FpgaBram::EngineBytes(std::uintptr_t offB, std::size_t n, std::uint8_t* dst) const
+{
+    if (n == 0) return true;
+    FpgaRam* ram = RamHolding(offB, n);
+    if (!ram || Hits(m_pending, offB, offB + n)) return false;
+    ram->ReadBytes(offB - ram->Offset(), n, dst);
+    return true;
+}
+
+bool FpgaBram::EngineSetBytes(std::uintptr_t offB, const std::uint8_t* src, std::size_t n)
+{
+    if (n == 0) return true;
+    FpgaRam* ram = RamHolding(offB, n);
+    if (!ram) return false;
+    ram->WriteBytes(offB - ram->Offset(), src, n);
+    return true;
+}
+
 bool FpgaBram::Hits(const Ranges& r, std::uintptr_t lo, std::uintptr_t hi)
 {
     for (auto& [a, b] : r)

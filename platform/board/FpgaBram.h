@@ -30,6 +30,12 @@ public:
     // Engine side; both fault where this FPGA has no RAM.
     std::uint8_t EngineByte(std::uintptr_t offB) const;
     void EngineSetByte(std::uintptr_t offB, std::uint8_t value);
+    // Bulk forms for a stretch [offB, offB + n) that one present RAM holds
+    // (and, for the read, that no load is filling). They answer false and
+    // touch nothing otherwise: the caller then goes byte by byte, so a fault
+    // comes from the very byte it came from before.
+    bool EngineBytes(std::uintptr_t offB, std::size_t n, std::uint8_t* dst) const;
+    bool EngineSetBytes(std::uintptr_t offB, const std::uint8_t* src, std::size_t n);
     // Page-RAM byte at ring offset a (taken modulo the page RAM's size).
     std::uint8_t PageRamByte(std::uint32_t a) const { return EngineByte(fpga::kQsPageRam + a % fpga::kQsPageRamSize); }
 
@@ -47,6 +53,7 @@ public:
 
 private:
     FpgaRam& RamFor(std::uintptr_t offB) const;
+    FpgaRam* RamHolding(std::uintptr_t offB, std::size_t n) const;
     static bool Hits(const Ranges& r, std::uintptr_t lo, std::uintptr_t hi);
 
     FpgaModel& m_fpga;

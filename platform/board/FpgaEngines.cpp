@@ -1,5 +1,7 @@
 #include "FpgaEngines.h"
 
+#include <algorithm>
+
 #include "NandDevice.h"
 
 namespace sim {
@@ -25,10 +27,26 @@ std::uint16_t FpgaLanes::DataOut(unsigned lane)
     return d ? d->ReadCycle() : 0xFFFF;   // an empty socket floats high
 }
 
+void FpgaLanes::DataInBurst(unsigned lane, const std::uint16_t* src, std::size_t n)
+{
+    if (NandLane* d = m_fpga.Lane(static_cast<int>(lane))) d->WriteBurst(src, n);
+}
+
+void FpgaLanes::DataOutBurst(unsigned lane, std::uint16_t* dst, std::size_t n)
+{
+    if (NandLane* d = m_fpga.Lane(static_cast<int>(lane)))
+        d->ReadBurst(dst, n);
+    else
+        std::fill(dst, dst + n, std::uint16_t{0xFFFF});
+}
+
 bool FpgaLanes::Ready(unsigned lane)
 {
     // The ready/busy line; a lane that is not a NAND device model never holds it low.
-    auto* d = dynamic_cast<NandDevice*>(m_fpga.Lane(static_cast<int>(lane)));
+    NandLane* l = m_fpga.Lane(static_cast<int>(lane));
+    if (!l) return true;
+    NandDevice* d = m_fpga.LaneDevice(static_cast<int>(lane));
+    if (!d) d = dynamic_cast<NandDevice*>(l);
     return !d || !d->Busy();
 }
 

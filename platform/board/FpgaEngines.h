@@ -22,6 +22,8 @@ public:
     void Address(unsigned lane, std::uint8_t cycle) override;
     void DataIn(unsigned lane, std::uint16_t value) override;
     std::uint16_t DataOut(unsigned lane) override;
+    void DataInBurst(unsigned lane, const std::uint16_t* src, std::size_t n) override;
+    void DataOutBurst(unsigned lane, std::uint16_t* dst, std::size_t n) override;
     bool Ready(unsigned lane) override;
     std::uint16_t CompareIgnoreMask() override;
 

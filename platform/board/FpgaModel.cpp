@@ -1,6 +1,10 @@
 #include "FpgaModel.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <typeinfo>
+
+#include "NandDevice.h"
 
 namespace sim {
 
@@ -33,6 +37,24 @@ void FpgaRam::Write(std::uintptr_t off, std::uint32_t value, unsigned width)
     for (unsigned i = 0; i < width; ++i)
         m_bytes[off + i] = static_cast<std::uint8_t>(value >> (8 * (width - 1 - i)));
     if (!m_faults.empty()) ApplyFault(off / 4);
+}
+
+void FpgaRam::ReadBytes(std::uintptr_t off, std::size_t n, std::uint8_t* dst) const
+{
+    if (off > m_bytes.size() || n > m_bytes.size() - off)
+        throw BusFault("FPGA RAM: read past the end at " + Hex(m_offset + off));
+    std::copy(m_bytes.begin() + static_cast<std::ptrdiff_t>(off), m_bytes.begin() + static_cast<std::ptrdiff_t>(off + n), dst);
+}
+
+void FpgaRam::WriteBytes(std::uintptr_t off, const std::uint8_t* src, std::size_t n)
+{
+    if (off > m_bytes.size() || n > m_bytes.size() - off)
+        throw BusFault("FPGA RAM: write past the end at " + Hex(m_offset + off));
+    std::copy(src, src + n, m_bytes.begin() + static_cast<std::ptrdiff_t>(off));
+    // Byte by byte each store re-applies its word's stuck bits; after the
+    // last store into a word that leaves the same as applying them once now.
+    if (!m_faults.empty() && n)
+        for (std::size_t w = off / 4; w <= (off + n - 1) / 4; ++w) ApplyFault(w);
 }
 
 void FpgaRam::ApplyFault(std::size_t wordIndex)
@@ -72,7 +94,7 @@ FpgaModel::FpgaModel(SimBus& bus) : m_bus(bus)
     for (int i = 0; i < kNumRegs; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "reg%d", i);
-        AddReg(RegOffset(i), name, RegWidth(i));
+        m_numbered[i] = &AddReg(RegOffset(i), name, RegWidth(i));
     }
     Numbered(12).writable = 0;                                  // version
     for (int i = 13; i <= 16; ++i) Numbered(i).writable = 0;    // lane read-back
@@ -80,9 +102,9 @@ FpgaModel::FpgaModel(SimBus& bus) : m_bus(bus)
 
     AddReg(kSinglePort, "single port", 2);
     AddReg(kGangPort, "gang port", 2);
-    AddReg(kComparePort, "expected-data latch", 2);
+    m_comparePort = &AddReg(kComparePort, "expected-data latch", 2);
     AddReg(kAuxPort, "aux port", 2);
-    AddReg(kCompareMaskPort, "compare mask", 2);
+    m_compareMaskPort = &AddReg(kCompareMaskPort, "compare mask", 2);
     At(kGangPort).onRead = [this](FpgaReg&) -> std::uint32_t { return GangRead(); };
     At(kGangPort).onWrite = [this](FpgaReg&, std::uint32_t v) { GangWrite(static_cast<std::uint16_t>(v)); };
     At(kSinglePort).onRead = [this](FpgaReg&) -> std::uint32_t { return SingleRead(); };
@@ -140,6 +162,14 @@ void FpgaModel::SetVersion(std::uint16_t version, std::uint8_t revision)
     Ram(FpgaRamId::QsPageRam).present = qs;
 }
 
+void FpgaModel::AttachLane(int lane, NandLane* dev)
+{
+    m_lanes.at(static_cast<std::size_t>(lane)) = dev;
+    // Only the model itself: a lane class derived from it may answer otherwise.
+    m_devices[static_cast<std::size_t>(lane)] =
+        dev && typeid(*dev) == typeid(NandDevice) ? static_cast<NandDevice*>(dev) : nullptr;
+}
+
 void FpgaModel::SetAdapterLatchPins(unsigned clePin, unsigned alePin)
 {
     if (clePin < 160 || clePin > 191 || alePin < 160 || alePin > 191)
@@ -148,11 +178,18 @@ void FpgaModel::SetAdapterLatchPins(unsigned clePin, unsigned alePin)
     m_alePin = alePin;
 }
 
+FpgaReg* FpgaModel::Find(std::uintptr_t offset) const
+{
+    if (offset < kIndexed) return m_index[offset];
+    auto it = m_regs.find(offset);
+    return it == m_regs.end() ? nullptr : const_cast<FpgaReg*>(&it->second);
+}
+
 FpgaReg& FpgaModel::At(std::uintptr_t offset)
 {
-    auto it = m_regs.find(offset);
-    if (it == m_regs.end()) throw BusFault("FPGA: no register at " + Hex(offset));
-    return it->second;
+    FpgaReg* r = Find(offset);
+    if (!r) throw BusFault("FPGA: no register at " + Hex(offset));
+    return *r;
 }
 
 FpgaReg& FpgaModel::AddReg(std::uintptr_t offset, std::string name, unsigned width)
@@ -161,6 +198,7 @@ FpgaReg& FpgaModel::AddReg(std::uintptr_t offset, std::string name, unsigned wid
     FpgaReg& r = m_regs[offset];
     r.name = std::move(name);
     r.width = width;
+    if (offset < kIndexed) m_index[offset] = &r;
     return r;
 }
 
@@ -183,12 +221,12 @@ std::uint32_t FpgaModel::BusRead(std::uintptr_t offset, unsigned width)
         if (FpgaRam* ram = RamAt(offset, width, false)) return ram->Read(offset - ram->Offset(), width);
     }
     std::uint32_t v = 0;
-    auto it = m_regs.find(offset);
-    if (it == m_regs.end()) {
+    FpgaReg* found = Find(offset);
+    if (!found) {
         if (extraRegion && extraRegion(offset, width, false, v)) return v;
         throw BusFault("FPGA: read of unmapped offset " + Hex(offset));
     }
-    FpgaReg& r = it->second;
+    FpgaReg& r = *found;
     if (width != r.width)
         throw BusFault("FPGA: " + std::to_string(width * 8) + "-bit read of " + std::to_string(r.width * 8) +
                        "-bit register " + r.name);
@@ -206,12 +244,12 @@ void FpgaModel::BusWrite(std::uintptr_t offset, std::uint32_t value, unsigned wi
             return;
         }
     }
-    auto it = m_regs.find(offset);
-    if (it == m_regs.end()) {
+    FpgaReg* found = Find(offset);
+    if (!found) {
         if (extraRegion && extraRegion(offset, width, true, value)) return;
         throw BusFault("FPGA: write to unmapped offset " + Hex(offset));
     }
-    FpgaReg& r = it->second;
+    FpgaReg& r = *found;
     if (width != r.width)
         throw BusFault("FPGA: " + std::to_string(width * 8) + "-bit write of " + std::to_string(r.width * 8) +
                        "-bit register " + r.name);
@@ -264,21 +302,28 @@ void FpgaModel::GangWrite(std::uint16_t value)
             if (NandLane* d = m_lanes[static_cast<std::size_t>(i)]) d->WriteCycle(cle, ale, LaneData(i, value));
 }
 
+inline std::uint16_t FpgaModel::LaneRead(int lane)
+{
+    const auto i = static_cast<std::size_t>(lane);
+    if (NandDevice* dev = m_devices[i]) return dev->NandDevice::ReadCycle();
+    NandLane* d = m_lanes[i];
+    return d ? d->ReadCycle() : 0xFFFF;   // an empty socket floats high
+}
+
 std::uint16_t FpgaModel::GangRead()
 {
     if (Numbered(8).Effective() & kSetupStaticDrive) return 0;   // the lines are driven, nothing strobed
     m_bus.AdvanceNs(portCycleNs);
     const unsigned sel = SelectedLanes();
     const bool perLane = (Numbered(26).Effective() & kModePerLaneCompare) != 0;
-    const std::uint32_t hide = At(kCompareMaskPort).Effective();
-    const std::uint32_t latch = At(kComparePort).Effective();
+    const std::uint32_t hide = m_compareMaskPort->Effective();
+    const std::uint32_t latch = m_comparePort->Effective();
     std::uint16_t flags = 0;
     for (int i = 0; i < 4; ++i) {
         if (!((sel >> i) & 1)) continue;
-        NandLane* d = m_lanes[static_cast<std::size_t>(i)];
-        const std::uint16_t v = d ? d->ReadCycle() : 0xFFFF;   // an empty socket floats high
-        Numbered(13 + i).value = v;
-        const std::uint32_t expected = perLane ? Numbered(i).Effective() : latch;
+        const std::uint16_t v = LaneRead(i);
+        m_numbered[13 + i]->value = v;
+        const std::uint32_t expected = perLane ? m_numbered[i]->Effective() : latch;
         if ((v ^ expected) & ~hide & 0xFFFF) flags = static_cast<std::uint16_t>(flags | (1u << i));
     }
     return flags;
@@ -302,8 +347,7 @@ std::uint16_t FpgaModel::SingleRead()
     const unsigned sel = SelectedLanes();
     for (int i = 0; i < 4; ++i) {
         if (!((sel >> i) & 1)) continue;
-        NandLane* d = m_lanes[static_cast<std::size_t>(i)];
-        const std::uint16_t v = d ? d->ReadCycle() : 0xFFFF;
+        const std::uint16_t v = LaneRead(i);
         Numbered(13 + i).value = v;
         return v;
     }

@@ -19,6 +19,8 @@
 
 namespace sim {
 
+class NandDevice;
+
 // What the pin engine drives on one socket: one bus cycle at a time.
 class NandLane {
 public:
@@ -27,6 +29,17 @@ public:
     virtual void WriteCycle(bool cle, bool ale, std::uint16_t value) = 0;
     // A read strobe: the 16 data lines as the socket drives them.
     virtual std::uint16_t ReadCycle() = 0;
+    // n read strobes in a row: exactly what n ReadCycle calls would answer.
+    // Engines moving a whole page use these; a model may serve them in bulk.
+    virtual void ReadBurst(std::uint16_t* dst, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i) dst[i] = ReadCycle();
+    }
+    // n data write strobes (CLE and ALE low) in a row.
+    virtual void WriteBurst(const std::uint16_t* src, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i) WriteCycle(false, false, src[i]);
+    }
 };
 
 // One register of the map.
@@ -61,6 +74,9 @@ public:
 
     std::uint32_t Read(std::uintptr_t off, unsigned width) const;
     void Write(std::uintptr_t off, std::uint32_t value, unsigned width);
+    // Bytes [off, off + n), which must lie inside the RAM (faults as Write).
+    void ReadBytes(std::uintptr_t off, std::size_t n, std::uint8_t* dst) const;
+    void WriteBytes(std::uintptr_t off, const std::uint8_t* src, std::size_t n);
     std::uint32_t Word(std::size_t index) const { return Read(index * 4, 4); }
     void SetWord(std::size_t index, std::uint32_t v) { Write(index * 4, v, 4); }
     bool AllZero() const;
@@ -85,6 +101,9 @@ struct FpgaAccess {
 class FpgaModel : public BusDevice {
 public:
     explicit FpgaModel(SimBus& bus);
+    // The register index points into this model's own table.
+    FpgaModel(const FpgaModel&) = delete;
+    FpgaModel& operator=(const FpgaModel&) = delete;
 
     // ---- configuration ----
     // The loaded FPGA: version register bits 0-15 and revision bits 24-31;
@@ -92,8 +111,13 @@ public:
     void SetVersion(std::uint16_t version, std::uint8_t revision);
     FpgaKind Kind() const { return m_kind; }
     std::uint8_t Revision() const { return m_revision; }
-    void AttachLane(int lane, NandLane* dev) { m_lanes.at(static_cast<std::size_t>(lane)) = dev; }
+    void AttachLane(int lane, NandLane* dev);
     NandLane* Lane(int lane) const { return m_lanes.at(static_cast<std::size_t>(lane)); }
+    // The lane's device when it is a NAND device model (else null).
+    NandDevice* LaneDevice(int lane) const
+    {
+        return static_cast<unsigned>(lane) < 4 ? m_devices[static_cast<unsigned>(lane)] : nullptr;
+    }
     // Outside NAND mode the adapter wires CLE and ALE to pins 160..191, which
     // are bits 0..31 of the control register.
     void SetAdapterLatchPins(unsigned clePin, unsigned alePin);
@@ -105,9 +129,13 @@ public:
 
     // ---- register table ----
     FpgaReg& At(std::uintptr_t offset);                // fails loudly if absent
-    FpgaReg& Numbered(int index) { return At(fpga::RegOffset(index)); }
+    FpgaReg& Numbered(int index)
+    {
+        return static_cast<unsigned>(index) < fpga::kNumRegs ? *m_numbered[static_cast<unsigned>(index)]
+                                                            : At(fpga::RegOffset(index));
+    }
     FpgaReg& AddReg(std::uintptr_t offset, std::string name, unsigned width);
-    bool Has(std::uintptr_t offset) const { return m_regs.count(offset) != 0; }
+    bool Has(std::uintptr_t offset) const { return Find(offset) != nullptr; }
     // Hook for regions outside the table (e.g. an engine's private window):
     // answers true when it served the access.
     std::function<bool(std::uintptr_t off, unsigned width, bool write, std::uint32_t& value)> extraRegion;
@@ -120,7 +148,7 @@ public:
     // ---- what tests look at ----
     std::uint16_t DataLinesDriven() const { return m_staticData; }
     std::uint16_t LatchValue() { return static_cast<std::uint16_t>(At(fpga::kComparePort).Effective()); }
-    bool NandMode() { return (At(fpga::RegOffset(26)).Effective() & fpga::kModeNand) != 0; }
+    bool NandMode() { return (Numbered(26).Effective() & fpga::kModeNand) != 0; }
     // Lanes that take part in a bus cycle now: chip enable low and in the job.
     unsigned SelectedLanes();
     bool Cle();
@@ -132,17 +160,29 @@ public:
     void BusWrite(std::uintptr_t offset, std::uint32_t value, unsigned width) override;
 
 private:
+    // Registers sit in the low part of the window: a direct index there
+    // keeps the per-access lookup off the map (the port loops hit it for
+    // every cycle). Map nodes are stable, so the pointers stay valid.
+    static constexpr std::uintptr_t kIndexed = 0x1000;
+    FpgaReg* Find(std::uintptr_t offset) const;
     FpgaRam* RamAt(std::uintptr_t offset, unsigned width, bool write);
     void GangWrite(std::uint16_t value);
     std::uint16_t GangRead();
     void SingleWrite(std::uint16_t value);
     std::uint16_t SingleRead();
+    std::uint16_t LaneRead(int lane);
     std::uint16_t LaneData(int lane, std::uint16_t value);
 
     SimBus& m_bus;
     std::map<std::uintptr_t, FpgaReg> m_regs;
+    std::vector<FpgaReg*> m_index = std::vector<FpgaReg*>(kIndexed, nullptr);
+    FpgaReg* m_numbered[fpga::kNumRegs] = {};
+    FpgaReg* m_comparePort = nullptr;
+    FpgaReg* m_compareMaskPort = nullptr;
     std::vector<FpgaRam> m_rams;
     std::vector<NandLane*> m_lanes = std::vector<NandLane*>(4, nullptr);
+    // The same lanes seen as device models, so the port cycles call them directly.
+    NandDevice* m_devices[4] = {};
     FpgaKind m_kind = FpgaKind::Standard;
     std::uint8_t m_revision = 0;
     unsigned m_clePin = 164;

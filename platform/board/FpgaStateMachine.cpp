@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string>
 
 namespace sim {
@@ -167,10 +168,67 @@ bool FpgaStateMachine::WaitReady(std::uint64_t now, Phase nextPhase, std::uint64
     return true;
 }
 
+bool FpgaStateMachine::FetchData()
+{
+    const std::size_t bytes = static_cast<std::size_t>(m_op.length) * m_op.unit;
+    m_dataBytes.resize(bytes);
+    if (m_ring) {
+        // The ring may wrap, even more than once for a long transfer.
+        std::size_t done = 0;
+        std::uintptr_t a = m_dataB - fpga::kQsPageRam;
+        while (done < bytes) {
+            const std::size_t chunk = std::min<std::size_t>(bytes - done, fpga::kQsPageRamSize - a);
+            if (!m_bram.EngineBytes(fpga::kQsPageRam + a, chunk, m_dataBytes.data() + done)) return false;
+            done += chunk;
+            a = 0;
+        }
+    } else if (!m_bram.EngineBytes(m_dataB, bytes, m_dataBytes.data())) {
+        return false;
+    }
+    m_data.resize(m_op.length);
+    m_dataLines.resize(m_op.length);
+    if (m_op.unit == 1) {
+        for (std::uint32_t k = 0; k < m_op.length; ++k) {
+            m_data[k] = m_dataBytes[k];
+            m_dataLines[k] = static_cast<std::uint16_t>(0xFF00 | m_dataBytes[k]);
+        }
+    } else {
+        for (std::uint32_t k = 0; k < m_op.length; ++k)
+            m_data[k] = static_cast<std::uint16_t>((m_dataBytes[2 * k] << 8) | m_dataBytes[2 * k + 1]);
+        m_dataLines = m_data;
+    }
+    return true;
+}
+
 void FpgaStateMachine::Compare()
 {
     const std::uint32_t mask = m_switch1 & ~static_cast<std::uint32_t>(m_lanes.CompareIgnoreMask()) &
                                (m_op.unit == 1 ? 0xFFu : 0xFFFFu);
+    if (!FetchData()) {
+        CompareByUnit(mask);
+        return;
+    }
+    const auto m16 = static_cast<std::uint16_t>(mask);
+    m_got.resize(m_op.length);
+    for (unsigned lane = 0; lane < 4; ++lane) {
+        if (!(m_op.lanes & (1u << lane))) continue;
+        m_lanes.DataOutBurst(lane, m_got.data(), m_got.size());
+        // Most pages match: a lane that drove exactly the expected lines has
+        // no errors under any mask; only the others are counted bit by bit.
+        unsigned errors = 0;
+        if (!m_got.empty() && std::memcmp(m_got.data(), m_dataLines.data(), m_got.size() * sizeof m_got[0]) != 0)
+            for (std::size_t k = 0; k < m_got.size(); ++k)
+                errors += static_cast<unsigned>(std::popcount(static_cast<std::uint16_t>((m_got[k] ^ m_data[k]) & m16)));
+        if (errors) m_compQ |= 1u << lane;
+        if (errors > 15) m_compQ |= 1u << (lane + 4);
+        m_bitError |= std::min(errors, 15u) << (4 * lane);
+    }
+}
+
+// Unit by unit, as the hardware walks the buffer: a fault hits at the very
+// cycle it belongs to.
+void FpgaStateMachine::CompareByUnit(std::uint32_t mask)
+{
     for (unsigned lane = 0; lane < 4; ++lane) {
         if (!(m_op.lanes & (1u << lane))) continue;
         unsigned errors = 0;
@@ -184,20 +242,24 @@ void FpgaStateMachine::Compare()
     }
 }
 
-void FpgaStateMachine::Advance()
+void FpgaStateMachine::Step()
 {
     const std::uint64_t now = m_bus.NowNs();
     while (m_op.active && !m_op.stalled && m_op.next <= now) {
         const std::uint64_t readCycles = 1u + m_op.addrBytes + (m_op.twoByteRead ? 1 : 0);
         switch (m_op.phase) {
-        case Phase::Input:
+        case Phase::Input: {
+            const bool fetched = m_op.program && FetchData();
             for (unsigned lane = 0; lane < 4; ++lane) {
                 if (!(m_op.lanes & (1u << lane))) continue;
                 m_lanes.Command(lane, m_op.program ? 0x80 : 0x00);
                 for (unsigned w = 0; w < m_op.addrBytes; ++w)
                     m_lanes.Address(lane, static_cast<std::uint8_t>(Slot(w) >> (8 * lane)));
                 if (m_op.program) {
-                    for (std::uint32_t k = 0; k < m_op.length; ++k) m_lanes.DataIn(lane, DataUnit(k));
+                    if (fetched)
+                        m_lanes.DataInBurst(lane, m_data.data(), m_data.size());
+                    else
+                        for (std::uint32_t k = 0; k < m_op.length; ++k) m_lanes.DataIn(lane, DataUnit(k));
                     m_lanes.Command(lane, 0x10);
                 } else if (m_op.twoByteRead) {
                     m_lanes.Command(lane, 0x30);
@@ -206,6 +268,7 @@ void FpgaStateMachine::Advance()
             m_op.phase = Phase::Settle;
             m_op.next += m_op.busyWaitNs;
             break;
+        }
         case Phase::Settle:
         case Phase::ReadSettle:
             m_op.deadline = m_op.next + timing.readyTimeoutNs;

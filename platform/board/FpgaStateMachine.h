@@ -12,6 +12,7 @@
 // bits 0-3 (bits 4-7: more errors than the 4-bit counter holds) and each
 // lane's bit errors in a nibble of the bit-error register.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,16 @@ public:
     virtual void Address(unsigned lane, std::uint8_t cycle) = 0;
     virtual void DataIn(unsigned lane, std::uint16_t value) = 0;
     virtual std::uint16_t DataOut(unsigned lane) = 0;
+    // A page's worth of data cycles on one lane: the same as n DataIn or
+    // DataOut calls in a row.
+    virtual void DataInBurst(unsigned lane, const std::uint16_t* src, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i) DataIn(lane, src[i]);
+    }
+    virtual void DataOutBurst(unsigned lane, std::uint16_t* dst, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i) dst[i] = DataOut(lane);
+    }
     // The lane's ready/busy line now.
     virtual bool Ready(unsigned lane) = 0;
     // Data bits the compare-mask port tells the pin engine to ignore.
@@ -71,8 +82,12 @@ public:
     // Puts the state machine behind its registers in the FPGA model's table.
     void Install();
 
-    // Runs every step whose time has come.
-    void Advance();
+    // Runs every step whose time has come. Inline: the module polls the
+    // control register for every transfer, and most polls find nothing due.
+    void Advance()
+    {
+        if (m_op.active && !m_op.stalled && m_op.next <= m_bus.NowNs()) Step();
+    }
     bool Running() const { return m_op.active; }
     // The busy-wait delay register exists (0xF110/0xF111 from revision 6).
     bool HasBusyWait() const;
@@ -107,11 +122,16 @@ private:
         std::size_t logIndex = 0;
     };
 
+    void Step();
     void Start(std::uint32_t startBit);
     void Finish();
     void ResetAll();
     bool WaitReady(std::uint64_t now, Phase nextPhase, std::uint64_t nextDelay);
     void Compare();
+    void CompareByUnit(std::uint32_t mask);
+    // The transfer's data units from block RAM in one go; false where a byte
+    // would fault (no RAM, a load still filling it).
+    bool FetchData();
     std::uintptr_t DataByteB(std::uint32_t k, unsigned byte) const;
     std::uint16_t DataUnit(std::uint32_t k) const;
     std::uint32_t Slot(unsigned w) const;
@@ -132,6 +152,10 @@ private:
     bool m_ring = false;           // data in the Quickstride page RAM ring
 
     Op m_op;
+    std::vector<std::uint8_t> m_dataBytes;   // scratch of FetchData
+    std::vector<std::uint16_t> m_data;       // the running transfer's data units
+    std::vector<std::uint16_t> m_dataLines;  // the same as an 8-bit lane drives them
+    std::vector<std::uint16_t> m_got;        // one lane's data out
     bool m_stallNext = false;
     std::vector<Transfer> m_log;
     std::vector<std::pair<std::uint64_t, bool>> m_resetEdges;

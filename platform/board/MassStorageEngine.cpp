@@ -1,5 +1,6 @@
 #include "MassStorageEngine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -35,7 +36,16 @@ void MassStorageEngine::Advance()
 {
     if (m_busy && !m_stall && m_bus.NowNs() >= m_doneNs) {
         m_ram.ClearPendingLoad();
-        for (std::size_t i = 0; i < m_loadBytes.size(); ++i)
+        // In stretches up to the ring's end; byte by byte only where the
+        // bulk form declines (the page RAM gone), so the fault stays put.
+        std::size_t i = 0;
+        while (i < m_loadBytes.size()) {
+            const std::uint32_t a = static_cast<std::uint32_t>((m_loadAt + i) % kRam);
+            const std::size_t chunk = std::min<std::size_t>(m_loadBytes.size() - i, kRam - a);
+            if (!m_ram.EngineSetBytes(fpga::kQsPageRam + a, m_loadBytes.data() + i, chunk)) break;
+            i += chunk;
+        }
+        for (; i < m_loadBytes.size(); ++i)
             m_ram.EngineSetByte(fpga::kQsPageRam + (m_loadAt + i) % kRam, m_loadBytes[i]);
         m_loadBytes.clear();
         m_errors = m_failFlags;
@@ -47,10 +57,13 @@ void MassStorageEngine::Advance()
 void MassStorageEngine::FollowStream()
 {
     Advance();
-    // The board refills the current buffer whenever the host's stream has
-    // moved under it (a seek), and once when it is first used.
-    if (m_host && m_ram.Quickstride() && !m_busy && (!m_primed || m_host->StreamPosition() != m_expectPos)) {
+    // The board refills the current buffer after every seek of the host's
+    // stream (also one to where it already is) and whenever the stream has
+    // moved under it, and once when it is first used.
+    if (m_host && m_ram.Quickstride() && !m_busy &&
+        (!m_primed || m_host->StreamPosition() != m_expectPos || m_host->Seeks() != m_seeks)) {
         m_primed = true;
+        m_seeks = m_host->Seeks();
         ++m_fills;
         const std::uint32_t at = (m_ctrl & kCurBuf) ? 0x2000 : 0;
         StartLoad(at, ((m_ctrl >> kPagesShift) & 0x3F) + 1, false);

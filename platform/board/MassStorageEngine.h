@@ -97,6 +97,7 @@ private:
 
     bool m_primed = false;
     std::uint64_t m_expectPos = 0;
+    std::uint64_t m_seeks = 0;       // host seeks already followed
     std::uint64_t m_sectors = 0;
     unsigned m_fills = 0;
 };

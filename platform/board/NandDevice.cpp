@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace sim {
 
@@ -48,6 +49,7 @@ NandDevice::NandDevice(const SimBus& clock, NandGeometry g) : m_clock(clock), m_
     if (g.dies == 0) throw NandContractError("NAND: at least one die");
     m_busyUntil.assign(g.dies, 0);
     m_register.assign(g.PageWords(), m_geo.busWidth == 8 ? 0xFF : 0xFFFF);
+    m_pageWords = g.PageWords();
 }
 
 void NandDevice::Violation(const std::string& what) const { throw NandContractError("NAND: " + what); }
@@ -79,7 +81,58 @@ void NandDevice::WriteCycle(bool cle, bool ale, std::uint16_t value)
         DataInput(m_geo.busWidth == 8 ? static_cast<std::uint16_t>(value & 0xFF) : value);
 }
 
-std::uint16_t NandDevice::ReadCycle()
+void NandDevice::ReadBurst(std::uint16_t* dst, std::size_t n)
+{
+    if (!DataOutReady(n)) {
+        for (std::size_t i = 0; i < n; ++i) dst[i] = ReadCycle();
+        return;
+    }
+    m_col += static_cast<std::uint32_t>(n);
+    if (m_registerErased) {
+        std::fill(dst, dst + n, std::uint16_t{0xFFFF});   // DataLines of an erased word, either width
+        return;
+    }
+    const std::uint16_t* src = m_register.data() + (m_col - n);
+    if (m_geo.busWidth == 16) {
+        std::copy(src, src + n, dst);
+        return;
+    }
+    // 8-bit bus: the upper data lines float high. Four words at a time; the
+    // masks act on each 16-bit word alike in either byte order.
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t w;
+        std::memcpy(&w, src + i, sizeof w);
+        w = (w & 0x00FF00FF00FF00FFull) | 0xFF00FF00FF00FF00ull;
+        std::memcpy(dst + i, &w, sizeof w);
+    }
+    for (; i < n; ++i) dst[i] = DataLines(src[i]);
+}
+
+std::vector<std::uint16_t>& NandDevice::Register()
+{
+    if (m_registerErased) {
+        std::fill(m_register.begin(), m_register.end(), ErasedWord());
+        m_registerErased = false;
+    }
+    return m_register;
+}
+
+void NandDevice::WriteBurst(const std::uint16_t* src, std::size_t n)
+{
+    if (m_mode != Mode::DataIn || m_register.size() - m_col < n) {
+        for (std::size_t i = 0; i < n; ++i) WriteCycle(false, false, src[i]);
+        return;
+    }
+    std::uint16_t* dst = Register().data() + m_col;
+    if (m_geo.busWidth == 8)
+        for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<std::uint16_t>(src[i] & 0xFF);
+    else
+        std::copy(src, src + n, dst);
+    m_col += static_cast<std::uint32_t>(n);
+}
+
+std::uint16_t NandDevice::SlowReadCycle()
 {
     switch (m_mode) {
     case Mode::Status:
@@ -100,7 +153,7 @@ std::uint16_t NandDevice::ReadCycle()
             Violation("data read while the device is busy");
         }
         if (m_col >= m_register.size()) Violation("read past the end of the page at column " + Hex(m_col));
-        return DataLines(m_register[m_col++]);
+        return NextDataOut();
     default:
         Violation("read cycle with no data output (last command " + Hex(m_lastCmd) + ")");
     }
@@ -184,7 +237,8 @@ void NandDevice::Command(std::uint8_t cmd)
     case 0x80:
         m_mode = Mode::ProgSetup;
         m_addr.clear();
-        std::fill(m_register.begin(), m_register.end(), m_geo.busWidth == 8 ? 0xFF : 0xFFFF);
+        std::fill(m_register.begin(), m_register.end(), ErasedWord());
+        m_registerErased = false;
         break;
     case 0x10:
         if (m_mode != Mode::DataIn) Violation("program confirm without a complete program address");
@@ -247,7 +301,7 @@ void NandDevice::DataInput(std::uint16_t v)
 {
     if (m_mode != Mode::DataIn) Violation("data write cycle outside a program (last command " + Hex(m_lastCmd) + ")");
     if (m_col >= m_register.size()) Violation("program data past the end of the page");
-    m_register[m_col++] = v;
+    Register()[m_col++] = v;
 }
 
 std::uint32_t NandDevice::DecodeColumn() const
@@ -275,14 +329,16 @@ void NandDevice::StartRead()
     m_row = DecodeRow();
     const PageMap& pages = m_otpMode ? m_otpPages : m_pages;
     auto it = pages.find(m_row);
-    if (it != pages.end())
+    if (it != pages.end()) {
         m_register = it->second;
-    else
-        std::fill(m_register.begin(), m_register.end(), m_geo.busWidth == 8 ? 0xFF : 0xFFFF);
+        m_registerErased = false;
+    } else {
+        m_registerErased = true;
+    }
     if (!m_otpMode) {
         auto [lo, hi] = m_readFlips.equal_range(m_row);
         for (auto f = lo; f != hi;) {
-            m_register[f->second.column] ^= f->second.mask;
+            Register()[f->second.column] ^= f->second.mask;
             if (f->second.left && --f->second.left == 0)
                 f = m_readFlips.erase(f);
             else
@@ -304,6 +360,7 @@ void NandDevice::ConfirmProgram()
     m_fail = !m_otpMode && (m_failProgram.count((std::uint64_t{block} << 32) | page) ||
                             m_failProgram.count((std::uint64_t{block} << 32) | kAllPages));
     if (!m_fail) {
+        const std::vector<std::uint16_t>& reg = Register();
         PageMap& pages = m_otpMode ? m_otpPages : m_pages;
         auto it = pages.find(m_row);
         const std::uint16_t erased = m_geo.busWidth == 8 ? 0xFF : 0xFFFF;
@@ -313,9 +370,9 @@ void NandDevice::ConfirmProgram()
         for (std::size_t c = 0; c < cur.size(); ++c) {
             // Words sent as all ones leave the cells alone (partial programming,
             // bad-block marks); any other word must not ask a 0 cell for a 1.
-            if (m_register[c] != erased && (m_register[c] & ~cur[c] & erased))
+            if (reg[c] != erased && (reg[c] & ~cur[c] & erased))
                 Violation("program of row " + Hex(m_row) + " would turn a 0 bit back to 1 at column " + Hex(c));
-            cur[c] &= m_register[c];
+            cur[c] &= reg[c];
             any = any || cur[c] != erased;
         }
         if (any) pages[m_row] = std::move(cur);

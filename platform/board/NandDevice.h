@@ -99,12 +99,31 @@ public:
 
     // ---- NandLane ----
     void WriteCycle(bool cle, bool ale, std::uint16_t value) override;
-    std::uint16_t ReadCycle() override;
+    std::uint16_t ReadCycle() override { return DataOutReady(1) ? NextDataOut() : SlowReadCycle(); }
+    void ReadBurst(std::uint16_t* dst, std::size_t n) override;
+    void WriteBurst(const std::uint16_t* src, std::size_t n) override;
 
 private:
     enum class Mode { Idle, ReadSetup, ReadId, ProgSetup, EraseSetup, Status, DataOut, IdOut, DataIn };
     using PageMap = std::unordered_map<std::uint32_t, std::vector<std::uint16_t>>;
 
+    // n data-out cycles can be served straight from the page register:
+    // the common case of a read, with every check of ReadCycle passed.
+    bool DataOutReady(std::size_t n) const
+    {
+        return m_mode == Mode::DataOut && !m_stuckBusy && m_pageWords - m_col >= n &&
+               m_clock.NowNs() >= m_busyUntil[m_statusDie];
+    }
+    std::uint16_t NextDataOut()
+    {
+        const std::uint16_t v = m_registerErased ? ErasedWord() : m_register[m_col];
+        ++m_col;
+        return DataLines(v);
+    }
+    std::uint16_t ErasedWord() const { return m_geo.busWidth == 8 ? 0xFF : 0xFFFF; }
+    // The page register as reads and programs see it (fills a lazily erased one).
+    std::vector<std::uint16_t>& Register();
+    std::uint16_t SlowReadCycle();
     void Command(std::uint8_t cmd);
     void Address(std::uint8_t a);
     void DataInput(std::uint16_t v);
@@ -130,6 +149,10 @@ private:
     std::vector<std::uint8_t> m_addr;
     unsigned m_areaOffset = 0;               // small-page pointer: 0, 256 or main size
     std::vector<std::uint16_t> m_register;   // the page register
+    std::uint32_t m_pageWords = 0;           // its size
+    // A read of an erased page leaves the register erased without filling
+    // it: m_register's contents then mean nothing until Register() fills it.
+    bool m_registerErased = false;
     std::uint32_t m_col = 0;
     std::uint32_t m_row = 0;
     unsigned m_idPos = 0;

@@ -32,15 +32,26 @@ void SimBus::Map(std::uintptr_t base, std::size_t size, BusDevice* dev, std::str
         if (base - r.base < r.size || r.base - base < size)
             throw BusFault("board: mapping " + name + " overlaps " + r.name);
     m_regions[base] = Region{base, size, dev, std::move(name)};
+    m_last = nullptr;
 }
 
 void SimBus::Unmap(BusDevice* dev)
 {
     for (auto it = m_regions.begin(); it != m_regions.end();)
         it = it->second.dev == dev ? m_regions.erase(it) : std::next(it);
+    m_last = nullptr;
 }
 
 const SimBus::Region& SimBus::Find(std::uintptr_t addr, unsigned width) const
+{
+    const Region* r = m_last;
+    if (r && addr >= r->base && width <= r->size && addr - r->base <= r->size - width) return *r;
+    const Region& found = Lookup(addr, width);
+    m_last = &found;
+    return found;
+}
+
+const SimBus::Region& SimBus::Lookup(std::uintptr_t addr, unsigned width) const
 {
     auto it = m_regions.upper_bound(addr);
     if (it != m_regions.begin()) {

@@ -58,8 +58,12 @@ private:
         std::string name;
     };
     const Region& Find(std::uintptr_t addr, unsigned width) const;
+    const Region& Lookup(std::uintptr_t addr, unsigned width) const;
 
     std::map<std::uintptr_t, Region> m_regions;
+    // The region the last access went to: page loops hit the same device
+    // again and again. Map nodes are stable; Map and Unmap drop the cache.
+    mutable const Region* m_last = nullptr;
     std::uint64_t m_nowNs = 0;
     SimBus* m_prev = nullptr;
 };

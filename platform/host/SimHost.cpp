@@ -1,5 +1,6 @@
 #include "SimHost.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,7 +76,8 @@ ImagePageInfo SimHost::MakeWindow(std::uint32_t firstBlock, std::uint32_t numBlo
     const std::uint64_t offset = firstBlock * blockBytes;
     const std::uint64_t bytes = numBlocks * blockBytes;
     m_window.assign(bytes ? bytes : 1, 0xFF);
-    for (std::uint64_t i = 0; i < bytes && offset + i < m_image.size(); ++i) m_window[i] = m_image[offset + i];
+    if (offset < m_image.size())
+        std::memcpy(m_window.data(), m_image.data() + static_cast<std::size_t>(offset), static_cast<std::size_t>(std::min<std::uint64_t>(bytes, m_image.size() - offset)));
     ImagePageInfo w{};
     w.beg_data_p = m_window.data();
     w.last_data_p = reinterpret_cast<std::uintptr_t>(m_window.data()) + (bytes ? bytes - 1 : 0);
@@ -97,10 +99,12 @@ bool SimHost::IsSelected(int map, unsigned long block) const
 
 std::size_t SimHost::StreamRead(std::uint8_t* dst, std::size_t bytes)
 {
-    std::size_t n = 0;
-    for (; n < bytes; ++n) dst[n] = m_streamPos + n < m_image.size() ? m_image[m_streamPos + n] : 0xFF;
-    m_streamPos += n;
-    return n;
+    // Past the image's end the stream reads as erased flash.
+    const std::size_t have = m_streamPos < m_image.size() ? std::min<std::size_t>(bytes, m_image.size() - m_streamPos) : 0;
+    if (have) std::memcpy(dst, m_image.data() + static_cast<std::size_t>(m_streamPos), have);
+    if (bytes > have) std::memset(dst + have, 0xFF, bytes - have);
+    m_streamPos += bytes;
+    return bytes;
 }
 
 std::size_t SimHost::BytesOutstanding() const
@@ -301,8 +305,9 @@ unsigned long SimHost::WorkSpaceGet(unsigned char** address)
 unsigned long SimHost::ImageDataGet(std::uint64_t offset, unsigned char** buffer, unsigned long length)
 {
     if (!buffer || !*buffer) return 0;
-    unsigned long n = 0;
-    for (; n < length && offset + n < m_image.size(); ++n) (*buffer)[n] = m_image[offset + n];
+    if (offset >= m_image.size()) return 0;
+    const auto n = static_cast<unsigned long>(std::min<std::uint64_t>(length, m_image.size() - offset));
+    std::memcpy(*buffer, m_image.data() + static_cast<std::size_t>(offset), n);
     return n;
 }
 
@@ -317,15 +322,19 @@ int SimHost::MassStorageCtrl(int code, std::uint64_t& state, std::uint64_t& posi
     switch (code) {
     case 1:   // query
         state = 1;
-        position = m_streamPos;
+        position = m_reported ? m_reportedPos : m_streamPos;
         third = m_image.size();
         return 1;
     case 2:   // the module reports the position it reached
         m_streamReports.push_back(position);
+        m_reported = true;
+        m_reportedPos = position;
         return 1;
     case 3:   // seek
         if (m_failSeeks || position > m_image.size()) return 0;
         m_streamPos = position;
+        m_reported = false;
+        ++m_seeks;
         return 1;
     default:
         return 0;

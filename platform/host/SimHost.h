@@ -100,6 +100,8 @@ public:
     std::size_t StreamRead(std::uint8_t* dst, std::size_t bytes);
     std::uint64_t StreamPosition() const { return m_streamPos; }
     void FailSeeks(bool on) { m_failSeeks = on; }
+    // Seeks so far: the board fills its current page-RAM buffer after each.
+    std::uint64_t Seeks() const { return m_seeks; }
     const std::vector<std::uint64_t>& StreamReports() const { return m_streamReports; }
 
     // ---- what the module did ----
@@ -193,6 +195,11 @@ private:
 
     std::uint64_t m_streamPos = 0;
     bool m_failSeeks = false;
+    std::uint64_t m_seeks = 0;
+    // The module's report of the position it reached; the query answers it
+    // until the next seek.
+    bool m_reported = false;
+    std::uint64_t m_reportedPos = 0;
     std::vector<std::uint64_t> m_streamReports;
 };
 

@@ -135,6 +135,40 @@ TEST_F(CmdTest, TranslationWithoutPhysicalArrayIsTheBlock)
     EXPECT_EQ(dieBlocks[2], 3002u);
 }
 
+// Two dies of 1024 blocks; die-relative blocks count from the die's first block.
+TEST_F(CmdTest, TwoDieTranslationAndSwitch)
+{
+    NandDieInfo dies[2] = {{0xDC, 8, 0, 1023}, {0xD3, 8, 1024, 2047}};
+    parms.dwAlgoFlags = (1u << 8) | SUBTRACT_STARTBLK;
+    engine = StdNand::CreateObj(&parms, &TC58NVG2S0FTA00_DevPins, &TC58NVG2S0FTA00_DevSectors, &nand, nullptr,
+                                dies, 0, 0, 0, 0, 0, false);
+    engine->ProgApiPtrSet(&host);
+    Initialize();
+    EXPECT_TRUE(LogHas("Disable QS as Multi-Dies not supported yet\n"));
+
+    unsigned long dieBlocks[4];
+    unsigned long dieIndex[4];
+    engine->BlockNumTranslate(1500, nullptr, dieBlocks, dieIndex);
+    EXPECT_EQ(dieBlocks[0], 476u);
+    EXPECT_EQ(dieIndex[3], 1u);
+    engine->BlockNumTranslate(1023, nullptr, dieBlocks, dieIndex);
+    EXPECT_EQ(dieBlocks[1], 1023u);
+    EXPECT_EQ(dieIndex[1], 0u);
+
+    unsigned long lanesDie[4] = {0, 1, 1, 0};
+    EXPECT_TRUE(engine->CheckDieExist(1, lanesDie));
+    EXPECT_FALSE(engine->CheckDieExist(2, lanesDie));
+    EXPECT_EQ(engine->SwitchToDie(1, lanesDie), 1);
+    EXPECT_EQ(parms.wDeviceID, 0xD3) << "identification now expects die 1";
+    EXPECT_EQ(engine->m_SuspendedDutMask, 0x9u);
+    EXPECT_EQ(host.SocketState(4), sim::SOCKET_SUSPENDED);
+    EXPECT_EQ(host.SocketState(1), sim::SOCKET_SUSPENDED);
+    EXPECT_TRUE(engine->SetDutsState(0xFF));
+    EXPECT_EQ(engine->m_SuspendedDutMask, 0u);
+    EXPECT_EQ(engine->SwitchToDie(0, nullptr), 1);
+    EXPECT_EQ(parms.wDeviceID, 0xDC);
+}
+
 TEST_F(CmdTest, MisCompareWithoutLanesReportsNothing)
 {
     CreateDefault();

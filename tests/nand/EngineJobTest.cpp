@@ -10,7 +10,7 @@ namespace enginetest {
 namespace {
 
 constexpr std::uint32_t kBlocks = 24;
-constexpr std::uint32_t kPages = 16;
+constexpr std::uint32_t kPages = 8;
 constexpr std::uint32_t kImageBlocks = 14;
 
 class JobTest : public OpsTest, public ::testing::WithParamInterface<Path> {

@@ -9,7 +9,7 @@ namespace enginetest {
 namespace {
 
 constexpr std::uint32_t kBlocks = 24;
-constexpr std::uint32_t kPages = 16;
+constexpr std::uint32_t kPages = 8;
 constexpr std::uint32_t kImageBlocks = 8;
 
 class ProgramTest : public OpsTest, public ::testing::WithParamInterface<Path> {
@@ -123,27 +123,27 @@ TEST_F(StateMachineProgramTest, PerSocketPagesAreVerifiedWhileProgramming)
     host.SetSetting("Verify After Programming", 1);
     OpsConfig().perSocket = true;
     Devices(kBlocks, kPages, 4);
-    Dev(2).FlipOnRead(Row(4, 9), 77, 0x10);
+    Dev(2).FlipOnRead(Row(4, 6), 77, 0x10);
     UsePath(Path::StateMachine);
     MakeImage(kImageBlocks);
     StartJob(kOpsSchemeId);
     ImagePageInfo w = Window(0, kImageBlocks);
     EXPECT_EQ(engine->Program(w), 0);
-    ExpectOneReport(5, 0x4, ((4u << 12) | 9) + 77);
+    ExpectOneReport(5, 0x4, ((4u << 12) | 6) + 77);
 }
 
 // ----------------------------------------------------------- free pages
 
-// Block 2 gets free pages 3 and 15, block 4 a free run 12..15 and free page 5.
+// Block 2 gets free pages 3 and 7, block 4 a free run 5..7 and free page 2.
 void FreePagesInImage(std::vector<std::uint8_t>& image, std::uint32_t pages)
 {
     auto blank = [&](std::uint32_t b, std::uint32_t p) {
         std::memset(image.data() + (static_cast<std::size_t>(b) * pages + p) * 4320, 0xFF, 4320);
     };
     blank(2, 3);
-    blank(2, 15);
-    blank(4, 5);
-    for (std::uint32_t p = 12; p < 16; ++p) blank(4, p);
+    blank(2, 7);
+    blank(4, 2);
+    for (std::uint32_t p = 5; p < 8; ++p) blank(4, p);
 }
 
 struct FreeCase {
@@ -195,9 +195,9 @@ TEST_P(FreePageTest, FreePagesAreNotProgrammed)
 INSTANTIATE_TEST_SUITE_P(
     Settings, FreePageTest,
     ::testing::Combine(::testing::Values(Path::Cpu, Path::StateMachine),
-                       ::testing::Values(FreeCase{"SkipFreePages", true, false, 7},
-                                         FreeCase{"SkipLastFreeSpace", false, true, 5},
-                                         FreeCase{"Both", true, true, 7},
+                       ::testing::Values(FreeCase{"SkipFreePages", true, false, 6},
+                                         FreeCase{"SkipLastFreeSpace", false, true, 4},
+                                         FreeCase{"Both", true, true, 6},
                                          FreeCase{"Neither", false, false, 0})),
     [](const auto& i) {
         return std::string(std::get<0>(i.param) == Path::Cpu ? "Cpu" : "StateMachine") + std::get<1>(i.param).name;

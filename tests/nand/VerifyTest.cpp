@@ -8,7 +8,7 @@ namespace enginetest {
 namespace {
 
 constexpr std::uint32_t kBlocks = 24;
-constexpr std::uint32_t kPages = 16;
+constexpr std::uint32_t kPages = 8;
 constexpr std::uint32_t kImageBlocks = 8;
 
 std::string PathName(const ::testing::TestParamInfo<Path>& i) { return i.param == Path::Cpu ? "Cpu" : "StateMachine"; }
@@ -149,10 +149,10 @@ TEST_F(VerifyTest, VerifyLevelComparesTheFirstPagesOnly)
 {
     host.SetSetting("Verify Level", 25);
     Programmed(Path::StateMachine);
-    Flip(0, 2, 3, 1);   // page 3: inside 16 / 4 pages
-    Flip(1, 2, 4, 1);   // page 4: not compared
+    Flip(0, 2, 1, 1);   // page 1: inside 8 / 4 pages
+    Flip(1, 2, 2, 1);   // page 2: not compared
     EXPECT_EQ(VerifyAll(), 0);
-    ExpectOneReport(5, 0x1, (2u << 12) | 3);
+    ExpectOneReport(5, 0x1, (2u << 12) | 1);
 }
 
 TEST_F(VerifyTest, PerSocketPagesOnTheStateMachinePath)

@@ -107,7 +107,7 @@ inline constexpr CatalogueRow kCatalogue[] = {
     {88, 0xDE, "Fennard RBA style", "BBMgrFennardRBA"},
     {89, 0xDD, "Dunstow Multiple Partition V2 style", "BBMgr_DunstowMPF_V2"},
     {90, 0xE1, "Boot Rom", "BBMgr_BootRom"},
-    {91, 0xE3, "Skip_YT_BBT", "BBMgr_YT_BBT"},
+    {91, 0xE3, "Skip_YT_BBT", "BBMgr_YT_BBT", "BBMgr_Skip_YT_BBT"},
     {92, 0xE6, "Monahans with InternalECC", "BBMgr_Monahans_InternalECC"},
     {93, 0xE9, "Monahans with InternalECC V2", "BBMgr_Monahans_InternalECC_V2"},
     {94, 0xB9, "MTK RJD/NF7/PB3 Style V306", "BBMgr_MTK_RJD_V306"},

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "BBMgr_Skip_HCC_EFFS.h"
+#include "HccReference.h"
 #include "TableTestUtil.h"
 
 namespace {
@@ -13,43 +14,11 @@ using schemetest::Geometry;
 using schemetest::SchemeCase;
 using schemetest::SchemeHarness;
 using tabletest::Bytes;
+using hccref::ExpectedListPage;
+using hccref::RefCode;
+using hccref::RefCrc;
 
 constexpr unsigned long kId = 0xA6;
-
-// The list CRC bit by bit: register 1, bits of each byte from bit 0.
-std::uint32_t RefCrc(const std::uint8_t* d, std::size_t n)
-{
-    std::uint32_t r = 1;
-    for (std::size_t i = 0; i < n; ++i)
-        for (int b = 0; b < 8; ++b) {
-            const std::uint32_t bit = (d[i] >> b) & 1u;
-            r = ((r ^ bit) & 1u) ? (r >> 1) ^ 0x84088000u : r >> 1;
-        }
-    return r;
-}
-
-// XOR of (k << 16) | (0xFFFF - k) over the set bits k.
-std::uint32_t RefCode(const std::uint8_t* d, std::size_t n)
-{
-    std::uint32_t c = 0;
-    for (std::uint32_t k = 0; k < 8 * n; ++k)
-        if ((d[k / 8] >> (k % 8)) & 1u) c ^= (k << 16) | (0xFFFFu - k);
-    return c;
-}
-
-Bytes ExpectedListPage(const Geometry& g, const std::vector<std::uint32_t>& listed)
-{
-    Bytes p(g.PageBytes(), 0xFF);
-    const Bytes head = {0x42, 0x23, 0x1A, 0xBB};
-    std::copy(head.begin(), head.end(), p.begin());
-    const Bytes tail = {0x53, 0x74, 0x98, 0x78};
-    std::copy(tail.begin(), tail.end(), p.begin() + 2056);
-    tabletest::SetLe16(p, 8, static_cast<std::uint32_t>(listed.size()));
-    for (std::size_t i = 0; i < listed.size(); ++i) tabletest::SetLe16(p, 10 + 2 * i, listed[i]);
-    tabletest::SetLe32(p, 4, RefCrc(&p[8], 2040));
-    tabletest::SetLe32(p, 2052, RefCode(p.data(), 2048));
-    return p;
-}
 
 SchemeCase Case(const char* name, Geometry g, std::uint32_t img, std::array<std::vector<std::uint32_t>, 4> bad,
                 unsigned lanes = 0xF)
@@ -96,7 +65,7 @@ TEST(HccEffs, ListPagesByteForByte)
     ASSERT_EQ(h.Host().LanesInJob(), 0xFu);
     for (int lane = 0; lane < 4; ++lane) {
         const Bytes got = tabletest::Programmed(h, lane, 0, 63);
-        EXPECT_EQ(tabletest::FirstDiff(got, ExpectedListPage(g, Sorted(c.bad[lane]))), -1) << lane;
+        EXPECT_EQ(tabletest::FirstDiff(got, ExpectedListPage(g.PageBytes(), Sorted(c.bad[lane]))), -1) << lane;
         EXPECT_EQ(tabletest::Programmed(h, lane, 0, 62), h.ImagePage(0, 62));
     }
     const Bytes two = tabletest::Programmed(h, 1, 0, 63);
@@ -125,12 +94,13 @@ TEST(HccEffs, PageSizes)
         bool ok;
     };
     for (const G& c : {G{"2k", Geometry::LargePage2k(24, 4), true}, G{"bus16", Geometry::Bus16(24, 4), true},
-                       G{"this_part", Geometry::ThisPart(24, 4), true}, G{"512", Geometry::SmallPage512(24, 4), false}}) {
+                       G{"this_part", Geometry::ThisPart(24, 4), true},
+                       G{"512", Geometry::SmallPage512(24, 4), false}}) {
         SchemeHarness h(Case(c.name, c.geo, 4, {{{3}, {}, {}, {}}}));
         if (c.ok) {
             h.Run();
             EXPECT_EQ(tabletest::FirstDiff(tabletest::Programmed(h, 0, 0, c.geo.pages_per_blk - 1),
-                                           ExpectedListPage(c.geo, {3})),
+                                           ExpectedListPage(c.geo.PageBytes(), {3})),
                       -1)
                 << c.name;
         } else {
@@ -151,8 +121,8 @@ TEST(HccEffs, ListPagesAreBuiltWhateverTheBaseCheckSays)
     h.Construct();
     h.Initialize();
     EXPECT_FALSE(h.Detect());
-    EXPECT_EQ(tabletest::FirstDiff(tabletest::PageFor(h, 0, 0, 63), ExpectedListPage(g, {0, 9})), -1);
-    EXPECT_EQ(tabletest::FirstDiff(tabletest::PageFor(h, 1, 0, 63), ExpectedListPage(g, {4})), -1);
+    EXPECT_EQ(tabletest::FirstDiff(tabletest::PageFor(h, 0, 0, 63), ExpectedListPage(g.PageBytes(), {0, 9})), -1);
+    EXPECT_EQ(tabletest::FirstDiff(tabletest::PageFor(h, 1, 0, 63), ExpectedListPage(g.PageBytes(), {4})), -1);
     schemetest::ExpectClean(h);
 }
 
@@ -166,7 +136,7 @@ TEST(HccEffs, RandomBadBlocksKeepTheInvariants)
             ASSERT_GE(at, 0);
             EXPECT_EQ(tabletest::FirstDiff(tabletest::Programmed(h, lane, static_cast<std::uint32_t>(at),
                                                                   g.pages_per_blk - 1),
-                                           ExpectedListPage(g, Sorted(h.Case().bad[lane]))),
+                                           ExpectedListPage(g.PageBytes(), Sorted(h.Case().bad[lane]))),
                       -1)
                 << h.Case().name << " lane " << lane;
         }

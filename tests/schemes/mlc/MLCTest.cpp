@@ -91,8 +91,8 @@ TEST(Mlc, PageRulesAsListed)
         h.Scheme()->PageDataGet(r.block, r.page, mode, data, w);
         EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SHARED);
         for (unsigned char* d : data)
-            EXPECT_EQ(d != nullptr, r.data) << std::hex << r.id << std::dec << " block " << r.block << " page "
-                                            << r.page;
+            EXPECT_EQ(d != nullptr, r.data)
+                << std::hex << r.id << std::dec << " block " << r.block << " page " << r.page;
         // Read-back gets its place in the window either way.
         unsigned char* dest = nullptr;
         h.Scheme()->PageDataGetRead(r.block, r.page, dest, w);
@@ -138,7 +138,8 @@ TEST(Mlc3, BlankPagesStayErasedWhileProgramming)
     ExpectSkipLayout(h, 4);
     for (int lane = 0; lane < 4; ++lane) {
         const auto& dev = h.Device(lane);
-        auto pages = [&](std::uint32_t k) -> const auto& {
+        auto pages = [&](std::uint32_t k) -> const auto&
+        {
             return dev.blocks.at(static_cast<std::uint32_t>(h.ProgrammedAt(lane, k))).pages;
         };
         EXPECT_EQ(pages(0).count(3), 0u) << "lane " << lane;
@@ -201,8 +202,7 @@ TEST(Mlc3, Bus16ComparesTheWholePage)
 TEST(Mlc, TranslationRunsPastTheDeviceOnAnyLane)
 {
     // Lane 1 leaves the job for its bad block 0, but its list stays.
-    SchemeHarness h(
-        MakeCase("past_end", 0x62, Geometry::SmallPage512(16, 4), 8, {{{3, 4, 10}, {0, 6, 7, 8}, {}, {}}}));
+    SchemeHarness h(MakeCase("past_end", 0x62, Geometry::SmallPage512(16, 4), 8, {{{3, 4, 10}, {0, 6, 7, 8}, {}, {}}}));
     h.Construct();
     h.Initialize();
     h.Detect();
@@ -238,4 +238,4 @@ TEST(Mlc, RandomBadBlockListsKeepTheInvariants)
             }
 }
 
-}  // namespace
+}   // namespace

@@ -188,22 +188,22 @@ TEST_P(ModeBoth, ImageLargerThanTheRoom)
 TEST_P(ModeBoth, DeviceBlocksOffsetMovesTheImageAndDropsTheTable)
 {
     {
-    SchemeCase c = Case("offset3", GetParam(), Geometry::SmallPage512(64, 4), 8, {{{}, {20}, {}, {4, 5}}});
-    c.settings = {{"device blocks offset", 3}};
-    SchemeHarness h(c);
-    h.Run();
-    BadBlockMgr& s = *h.Scheme();
-    EXPECT_EQ(s.NumBlocksProgGet(), 8u);
-    EXPECT_EQ(s.NumBlocksReadGet(), 8u);
-    for (int lane = 0; lane < 4; ++lane) {
-        for (std::uint32_t k = 0; k < 8; ++k)
-            EXPECT_EQ(h.ProgrammedAt(lane, k), NthGoodFrom(c.bad[lane], 0, k + 4)) << "lane " << lane << " logical " << k;
-        for (std::uint32_t b = 0; b < 4; ++b) EXPECT_EQ(h.Device(lane).blocks.at(b).pages.size(), 0u);
-    }
-    EXPECT_EQ(h.Translate(0)[0], 4u);
-    EXPECT_EQ(h.Translate(0)[3], 6u);
-    EXPECT_TRUE(std::equal(h.ReadBack().begin(), h.ReadBack().end(), h.Host().Image().begin()));
-    schemetest::ExpectClean(h);
+        SchemeCase c = Case("offset3", GetParam(), Geometry::SmallPage512(64, 4), 8, {{{}, {20}, {}, {4, 5}}});
+        c.settings = {{"device blocks offset", 3}};
+        SchemeHarness h(c);
+        h.Run();
+        BadBlockMgr& s = *h.Scheme();
+        EXPECT_EQ(s.NumBlocksProgGet(), 8u);
+        EXPECT_EQ(s.NumBlocksReadGet(), 8u);
+        for (int lane = 0; lane < 4; ++lane) {
+            for (std::uint32_t k = 0; k < 8; ++k)
+                EXPECT_EQ(h.ProgrammedAt(lane, k), NthGoodFrom(c.bad[lane], 0, k + 4)) << "lane " << lane << " logical " << k;
+            for (std::uint32_t b = 0; b < 4; ++b) EXPECT_EQ(h.Device(lane).blocks.at(b).pages.size(), 0u);
+        }
+        EXPECT_EQ(h.Translate(0)[0], 4u);
+        EXPECT_EQ(h.Translate(0)[3], 6u);
+        EXPECT_TRUE(std::equal(h.ReadBack().begin(), h.ReadBack().end(), h.Host().Image().begin()));
+        schemetest::ExpectClean(h);
     }
     SchemeCase big = Case("offset3_room", GetParam(), Geometry::SmallPage512(64, 4), 60, {});
     big.settings = {{"device blocks offset", 3}};

@@ -28,9 +28,11 @@ TEST(NamedSkip, RegisteredNamesAndDestructorLines)
     const Named rows[] = {
         {kMonahans, "Skip With Monahans ECC", {"BBMgr_Skip_Monahans_ECC: dtor", "BadBlockMgr: dtor"}},
         {kBch24, "Skip BCH24-EC", {"BBMgr_Skip_BCH24EC: dtor", "BBMgr_Skip: dtor", "BadBlockMgr: dtor"}},
-        {kReedSolomon, "Skip With ReedSolomonECC",
+        {kReedSolomon,
+         "Skip With ReedSolomonECC",
          {"BBMgr_Skip_With_ReedSolomonECC: dtor", "BBMgr_Skip: dtor", "BadBlockMgr: dtor"}},
-        {kCheckImage, "Skip with Check image ECC",
+        {kCheckImage,
+         "Skip with Check image ECC",
          {"BBMgr_Skip_with_Check_image_ECC: dtor", "BBMgr_Skip: dtor", "BadBlockMgr: dtor"}},
     };
     for (const Named& r : rows) {
@@ -149,8 +151,8 @@ void ExpectOnlyBlock0Violations(SchemeHarness& h, const std::vector<int>& lanesW
         bool expected = false;
         for (int lane : lanesWithBad0) {
             const std::string l = "lane " + std::to_string(lane);
-            expected |= v.find(l + ": programs bad block 0") != std::string::npos ||
-                        v == l + ": bad block 0 holds logical 0";
+            expected |=
+                v.find(l + ": programs bad block 0") != std::string::npos || v == l + ": bad block 0 holds logical 0";
         }
         EXPECT_TRUE(expected) << h.Case().name << ": " << v;
     }
@@ -191,15 +193,21 @@ TEST(CheckImageEcc, DetectionChecks)
         unsigned failedMask;
     };
     const Row rows[] = {
-        {"required_area", {{{0, 5}, {}, {}, {}}},
+        {"required_area",
+         {{{0, 5}, {}, {}, {}}},
          {{"Required good block area: Start block", 4}, {"Required good block area: Number of blocks", 2}},
-         "Bad block in Required good block area on Skt4", 0x1},
-        {"required_area_lane2", {{{}, {}, {3, 6}, {}}},
+         "Bad block in Required good block area on Skt4",
+         0x1},
+        {"required_area_lane2",
+         {{{}, {}, {3, 6}, {}}},
          {{"Required good block area: Start block", 4}, {"Required good block area: Number of blocks", 2}},
-         nullptr, 0x0},
-        {"block0_in_area_passed_over", {{{}, {0}, {}, {}}},
+         nullptr,
+         0x0},
+        {"block0_in_area_passed_over",
+         {{{}, {0}, {}, {}}},
          {{"Required good block area: Start block", 0}, {"Required good block area: Number of blocks", 3}},
-         nullptr, 0x0},
+         nullptr,
+         0x0},
         {"too_many", {{{}, {}, {}, {0, 1, 2, 3, 7}}}, {}, "To many bad blocks on Skt1, need:6 blocks", 0x8},
     };
     for (const Row& r : rows) {
@@ -255,4 +263,4 @@ TEST(CheckImageEcc, RandomBadBlockListsKeepTheInvariants)
         }
 }
 
-}  // namespace
+}   // namespace

@@ -149,4 +149,4 @@ TEST(Pellivar, ErrorsAtInitialize)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "OstravelOneReference.h"
 #include "TableTestUtil.h"
 
 namespace {
@@ -12,41 +13,14 @@ using schemetest::Geometry;
 using schemetest::SchemeCase;
 using schemetest::SchemeHarness;
 using tabletest::Bytes;
+using ostravelref::RefCrc;
+
+Bytes ExpectedListPage(const Geometry& g, const std::vector<std::uint32_t>& bad)
+{
+    return ostravelref::ExpectedListPage(g.page_words * g.WordBytes(), g.PageBytes(), bad);
+}
 
 constexpr unsigned long kId = 0x27;
-
-// Bit-serial statement of the list page's CRC: the register starts as the
-// complement of the first four bytes (big-endian), each further bit is
-// shifted in from the bottom and the polynomial 0x04C11DB7 folded in when
-// a one falls out of the top; the result is complemented.
-std::uint32_t RefCrc(const std::uint8_t* d, std::size_t n)
-{
-    std::uint32_t r = ~(static_cast<std::uint32_t>(d[0]) << 24 | static_cast<std::uint32_t>(d[1]) << 16 |
-                        static_cast<std::uint32_t>(d[2]) << 8 | d[3]);
-    for (std::size_t i = 4; i < n; ++i)
-        for (int bit = 7; bit >= 0; --bit) {
-            const bool top = (r & 0x80000000u) != 0;
-            r = (r << 1) | ((d[i] >> bit) & 1u);
-            if (top) r ^= 0x04C11DB7u;
-        }
-    return ~r;
-}
-
-// The list page of a lane as the format describes it.
-Bytes ExpectedListPage(const Geometry& g, std::vector<std::uint32_t> bad)
-{
-    std::sort(bad.begin(), bad.end());
-    const std::uint32_t main = g.page_words * g.WordBytes();
-    Bytes page(g.PageBytes(), 0xFF);
-    const Bytes head = {0xCE, 0xFA, 0xAD, 0xBA};
-    std::copy(head.begin(), head.end(), page.begin());
-    tabletest::SetLe32(page, 4, static_cast<std::uint32_t>(bad.size()));
-    for (std::size_t k = 0; k < bad.size(); ++k) tabletest::SetLe32(page, 8 + 4 * k, bad[k]);
-    const Bytes tail = {0xAF, 0xDE, 0xFE, 0xCA};
-    std::copy(tail.begin(), tail.end(), page.begin() + static_cast<std::ptrdiff_t>(8 + 4 * bad.size()));
-    tabletest::SetLe32(page, main + (main == 2048 ? 1 : 0), RefCrc(page.data(), main));
-    return page;
-}
 
 SchemeCase Case(const char* name, Geometry g, std::uint32_t img, std::array<std::vector<std::uint32_t>, 4> bad,
                 unsigned lanes = 0xF)
@@ -100,7 +74,8 @@ TEST(OstravelOne, LiteralBytesOfTheListPage)
     EXPECT_TRUE(std::all_of(empty.begin() + 4100, empty.end(), [](std::uint8_t b) { return b == 0xFF; }));
 
     const Bytes three = tabletest::Programmed(h, 1, 0, 15);
-    const Bytes head1 = {0xCE, 0xFA, 0xAD, 0xBA, 3, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0, 9, 0, 0, 0, 0xAF, 0xDE, 0xFE, 0xCA};
+    const Bytes head1 = {0xCE, 0xFA, 0xAD, 0xBA, 3, 0, 0, 0, 5,    0,    0,    0,
+                         6,    0,    0,    0,    9, 0, 0, 0, 0xAF, 0xDE, 0xFE, 0xCA};
     EXPECT_TRUE(std::equal(head1.begin(), head1.end(), three.begin()));
     schemetest::ExpectClean(h);
 }

@@ -30,13 +30,15 @@ TEST(PrivateArea, InitializeChecks)
         const char* error;   // null: initialises
     };
     const Row rows[] = {
-        {"this_part_224_spare", Geometry::ThisPart(64, 4), true, 10, "Only Large page devices supportted by this BBM now"},
+        {"this_part_224_spare", Geometry::ThisPart(64, 4), true, 10,
+         "Only Large page devices supportted by this BBM now"},
         {"small_page", Geometry::SmallPage512(64, 4), true, 10, "Only Large page devices supportted by this BBM now"},
         {"missing", Geometry::LargePage2k(2048, 40), false, 0, "Missed Special Feature 'Blocks of Private Area'"},
         {"at_limit", Geometry::LargePage2k(2048, 40), true, 2008, nullptr},
         {"over_limit", Geometry::LargePage2k(2048, 40), true, 2009,
          "the value of 'Blocks of Private Area' is over range!"},
-        {"beyond_32_bits", Geometry::LargePage2k(2048, 40), true, 0xFFFFFFFFul, "the value of 'Blocks of Private Area' is over range!"},
+        {"beyond_32_bits", Geometry::LargePage2k(2048, 40), true, 0xFFFFFFFFul,
+         "the value of 'Blocks of Private Area' is over range!"},
         {"zero", Geometry::LargePage2k(64, 4), true, 0, nullptr},
     };
     for (const Row& r : rows) {
@@ -126,4 +128,4 @@ TEST(PrivateArea, RandomBadBlockListsKeepTheInvariants)
         }
 }
 
-}  // namespace
+}   // namespace

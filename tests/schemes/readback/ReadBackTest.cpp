@@ -77,7 +77,7 @@ struct WindowRow {
     const char* name;
     std::uint32_t dev, img;
     Settings settings;
-    std::uint32_t blocks;    // NumBlocksProgGet
+    std::uint32_t blocks;        // NumBlocksProgGet
     std::uint32_t first, last;   // chip blocks named in the summary
     bool moved;
 };
@@ -110,15 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
     Windows, ReadBackWindow,
     ::testing::Values(
         WindowRow{"defaults", 2048, 2048, {}, 2048, 0, 2047, false},
-        WindowRow{"moved_from_100_total_50", 2048, 2048, {{kMove, 1}, {kFrom, 100}, {kTotal, 50}}, 50, 100, 149,
-                  true},
+        WindowRow{"moved_from_100_total_50", 2048, 2048, {{kMove, 1}, {kFrom, 100}, {kTotal, 50}}, 50, 100, 149, true},
         WindowRow{"from_100_total_absent", 2048, 2048, {{kFrom, 100}}, 2048, 100, 2147, false},
         WindowRow{"from_past_device", 2048, 2048, {{kFrom, 3000}}, 2048, 0, 2047, false},
         WindowRow{"moved_total_0", 2048, 2048, {{kMove, 1}, {kFrom, 100}, {kTotal, 0}}, 1948, 100, 2047, true},
-        WindowRow{"moved_total_0_small_image", 2048, 1000, {{kMove, 1}, {kFrom, 100}, {kTotal, 0}}, 1000, 100,
-                  1099, true},
-        WindowRow{"moved_total_over_image", 2048, 500, {{kMove, 1}, {kFrom, 10}, {kTotal, 600}}, 500, 10, 509,
-                  true},
+        WindowRow{
+            "moved_total_0_small_image", 2048, 1000, {{kMove, 1}, {kFrom, 100}, {kTotal, 0}}, 1000, 100, 1099, true},
+        WindowRow{"moved_total_over_image", 2048, 500, {{kMove, 1}, {kFrom, 10}, {kTotal, 600}}, 500, 10, 509, true},
         WindowRow{"moved_from_past_device", 2048, 2048, {{kMove, 1}, {kFrom, 2048}, {kTotal, 8}}, 8, 0, 7, true},
         WindowRow{"total_50", 2048, 2048, {{kFrom, 100}, {kTotal, 50}}, 2048, 100, 149, false},
         WindowRow{"total_past_device", 2048, 2048, {{kFrom, 100}, {kTotal, 2000}}, 2048, 100, 2047, false},
@@ -154,13 +152,13 @@ TEST_F(ReadBackInit, SpecialMarkAtItsLocation)
 
 TEST_F(ReadBackInit, LastSpareWordIsAValidLocation)
 {
-    BadBlockMgr& s = Make(64, 64, 16, {{kStyle, 0x1A}, {kLocation, 15}});
+    BadBlockMgr& s = Make(64, 64, 16, {{kStyle, 6}, {kLocation, 15}});
     s.Initialize();
     const unsigned short* a = s.GetSpecialBBmark();
     EXPECT_EQ(a[14], 0);
-    EXPECT_EQ(a[15], 0x1A);
+    EXPECT_EQ(a[15], 6);
     EXPECT_EQ(a[16], 15);
-    EXPECT_TRUE(Logged("BB mark located at #15th of spare area, style is 0x1A\n"));
+    EXPECT_TRUE(Logged("BB mark located at #15th of spare area, style is 0x6\n"));
 }
 
 TEST_F(ReadBackInit, StyleZeroKeepsTheDefaultMark)
@@ -183,6 +181,10 @@ TEST_F(ReadBackInit, MarkSettingErrors)
         {{{kStyle, 3}, {kLocation, 64}}, "'BBM RB: BB Mark Location' has bad value", false},
         {{{kStyle, 3}, {kLocation, 0xFFFFFFFFul}}, "'BBM RB: BB Mark Location' has bad value", false},
         {{{kStyle, 3}, {kLocation, 5}}, "No enough memory allocated", true},
+        // Values that are no mark code would leave every block looking good.
+        {{{kStyle, 7}, {kLocation, 5}}, "Unexpected setting for BBM RB: BB Mark Style", false},
+        {{{kStyle, 15}, {kLocation, 5}}, "Unexpected setting for BBM RB: BB Mark Style", false},
+        {{{kStyle, 0x10003}, {kLocation, 5}}, "Unexpected setting for BBM RB: BB Mark Style", false},
     };
     for (const Row& r : rows) {
         host.ClearSetting(kLocation);
@@ -250,9 +252,11 @@ TEST(ReadBackJob, WindowAtItsOwnPlace)
     h.Run();
     EXPECT_EQ(h.Scheme()->NumBlocksProgGet(), 12u);
     for (int lane = 0; lane < 4; ++lane)
-        for (std::uint32_t k = 0; k < 12; ++k) EXPECT_EQ(h.ProgrammedAt(lane, k), k < 4 ? -1 : static_cast<std::int64_t>(k));
+        for (std::uint32_t k = 0; k < 12; ++k)
+            EXPECT_EQ(h.ProgrammedAt(lane, k), k < 4 ? -1 : static_cast<std::int64_t>(k));
     for (std::uint32_t k = 0; k < 12; ++k) EXPECT_TRUE(ReadBackBlockIs(h, k, k >= 4)) << k;
-    for (std::uint32_t k = 0; k < 4; ++k) EXPECT_TRUE(ConsoleHas("PageDataGetRead Block #" + std::to_string(k) + " over range A"));
+    for (std::uint32_t k = 0; k < 4; ++k)
+        EXPECT_TRUE(ConsoleHas("PageDataGetRead Block #" + std::to_string(k) + " over range A"));
     schemetest::ExpectClean(h);
 }
 
@@ -362,4 +366,4 @@ TEST(ReadBackJob, RandomBadBlockListsKeepTheInvariants)
         }
 }
 
-}  // namespace
+}   // namespace

@@ -129,7 +129,6 @@ TEST(RequiredGood, SkipRuleOverTheListedBlocks)
     EXPECT_EQ(h.Scheme()->NumBlocksProgGet(), 20u);
     EXPECT_EQ(h.Scheme()->NumBlocksReadGet(), 20u);
     schemetest::ExpectClean(h);
-
 }
 
 TEST(RequiredGood, OfferedBlocksAndTranslationPastTheDevice)

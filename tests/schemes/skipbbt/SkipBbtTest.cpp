@@ -140,7 +140,8 @@ TEST(SkipBbt, TableOverSeveralPages)
     h.Detect();
     for (int lane : {0, 1})
         for (std::uint32_t p = 0; p < 4; ++p)
-            EXPECT_EQ(tabletest::FirstDiff(tabletest::PageFor(h, lane, 0, p), ExpectedTablePage(g, h.Case().bad[lane], p)),
+            EXPECT_EQ(tabletest::FirstDiff(tabletest::PageFor(h, lane, 0, p),
+                                           ExpectedTablePage(g, h.Case().bad[lane], p)),
                       -1)
                 << lane << " page " << p;
     const Bytes second = tabletest::PageFor(h, 1, 0, 1);

@@ -118,8 +118,8 @@ inline void ExpectSkipLayout(SchemeHarness& h, std::uint32_t offered, std::uint3
                 << c.name << " lane " << lane << " logical " << k;
             const auto& blk = h.Device(lane).blocks.at(static_cast<std::uint32_t>(at));
             for (const auto& [page, bytes] : blk.pages)
-                ASSERT_EQ(bytes, h.ImagePage(k, page)) << c.name << " lane " << lane << " logical " << k << " page "
-                                                       << page;
+                ASSERT_EQ(bytes, h.ImagePage(k, page))
+                    << c.name << " lane " << lane << " logical " << k << " page " << page;
         }
     }
 }
@@ -138,4 +138,4 @@ inline unsigned LanesLeftByBaseCheck(const SchemeCase& c)
     return left;
 }
 
-}  // namespace skipfamily
+}   // namespace skipfamily

@@ -14,18 +14,19 @@ constexpr std::uint32_t kPages = 16;
 class SkipJobs : public OpsTest {
 protected:
     void FourSockets(std::array<std::vector<std::uint32_t>, 4> bad, std::uint32_t blocks = kBlocks,
-                     std::uint32_t pages = kPages, std::uint32_t maxBad = 4)
+                     std::uint32_t pages = kPages, std::uint32_t maxBad = 4, Path path = Path::StateMachine)
     {
         Devices(blocks, pages, maxBad);
         for (int lane = 0; lane < 4; ++lane) Bad(lane, bad[lane]);
-        UsePath(Path::StateMachine);
+        UsePath(path);
     }
 
-    void ProgramAndVerify(std::uint32_t imageBlocks)
+    // One window over the job's logical blocks (the table block included).
+    void ProgramAndVerify(std::uint32_t logicalBlocks)
     {
-        ImagePageInfo w = Window(0, imageBlocks);
+        ImagePageInfo w = Window(0, logicalBlocks);
         EXPECT_EQ(engine->Program(w), 0);
-        w = Window(0, imageBlocks);
+        w = Window(0, logicalBlocks);
         EXPECT_EQ(engine->Verify(w), 0);
     }
 
@@ -47,16 +48,19 @@ protected:
     }
 };
 
-TEST_F(SkipJobs, TablePageSchemesWriteTheListIntoBlock0)
+class TablePageJob : public SkipJobs, public ::testing::WithParamInterface<unsigned long> {};
+
+TEST_P(TablePageJob, ListWrittenIntoBlock0)
 {
-    for (unsigned long id : {0x35ul, 0x48ul}) {
-        SCOPED_TRACE(id);
-        FourSockets({{{}, {5, 9}, {300 % kBlocks}, {1}}});
-        MakeImage(10);
+    const unsigned long id = GetParam();
+    {
+        FourSockets({{{}, {5, 9}, {12}, {1}}}, kBlocks, kPages, 4, id == 0x35 ? Path::Cpu : Path::StateMachine);
+        // The part offers 24 - 4 image blocks; the table block follows them.
+        MakeImage(20);
         StartJob(id);
-        ProgramAndVerify(10);
+        ProgramAndVerify(21);
         for (int lane = 0; lane < 4; ++lane) {
-            for (std::uint32_t k = 0; k < 10; ++k) ExpectImageBlockAt(lane, k, NthGood(lane, 1, k));
+            for (std::uint32_t k = 0; k < 20; ++k) ExpectImageBlockAt(lane, k, NthGood(lane, 1, k));
             // The table page: signature, 0x00, 0xFF 0xFF, the count and the
             // list, low byte first, then 0xFF up to the end of the spare area.
             std::vector<std::uint8_t> want(kPageBytes, 0xFF);
@@ -76,11 +80,14 @@ TEST_F(SkipJobs, TablePageSchemesWriteTheListIntoBlock0)
                 EXPECT_TRUE(PageHolds(lane, Row(0, p), want.data())) << "lane " << lane << " table page " << p;
         }
         engine->PowerDown();
-        Destroy();
-        TearDown();
-        SetUp();
     }
 }
+
+// Mode4 on the CPU path, Mode5 on the state-machine path.
+INSTANTIATE_TEST_SUITE_P(Schemes, TablePageJob, ::testing::Values(0x35ul, 0x48ul),
+                         [](const ::testing::TestParamInfo<unsigned long>& i) {
+                             return i.param == 0x35 ? "mode4" : "mode5";
+                         });
 
 TEST_F(SkipJobs, ZoneSkipCrossesIntoTheSecondZone)
 {
@@ -126,10 +133,13 @@ TEST_F(SkipJobs, Block0OnlyProgramsBlock0Alone)
     engine->PowerDown();
 }
 
-TEST_F(SkipJobs, RequiredGoodSchemesRefuseThisPartsSpareArea)
+class RequiredGoodJob : public SkipJobs, public ::testing::WithParamInterface<unsigned long> {};
+
+TEST_P(RequiredGoodJob, RefusesThisPartsSpareArea)
 {
     // 224 spare bytes: these schemes are for 64-word spare areas only.
-    for (unsigned long id : {0x58ul, 0x5Eul}) {
+    const unsigned long id = GetParam();
+    {
         FourSockets({{{}, {}, {}, {}}});
         MakeImage(4);
         host.SetSetting("Required good block area: Start block", 2);
@@ -140,11 +150,13 @@ TEST_F(SkipJobs, RequiredGoodSchemesRefuseThisPartsSpareArea)
         const sim::HostError e = ExpectError([&] { engine->Initialize(); });
         EXPECT_EQ(e.code, 553);
         EXPECT_EQ(e.text, "Only Large page devices supportted by this BBM now");
-        Destroy();
-        TearDown();
-        SetUp();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Schemes, RequiredGoodJob, ::testing::Values(0x58ul, 0x5Eul),
+                         [](const ::testing::TestParamInfo<unsigned long>& i) {
+                             return i.param == 0x58 ? "mirowen" : "rgb";
+                         });
 
 }  // namespace
 }  // namespace enginetest

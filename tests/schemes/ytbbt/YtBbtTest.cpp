@@ -278,7 +278,8 @@ TEST(YtBbt, WholeDeviceProgrammedWithBothTables)
         }
         // The rest of the table blocks is image data.
         EXPECT_EQ(tabletest::Programmed(h, lane, b0, 2), h.ImagePage(47, 2));
-        for (std::uint32_t k = 0; k < 42; ++k) EXPECT_EQ(h.ProgrammedAt(lane, k), skiptest::NthGoodFrom(c.bad[lane], 0, k));
+        for (std::uint32_t k = 0; k < 42; ++k)
+            EXPECT_EQ(h.ProgrammedAt(lane, k), skiptest::NthGoodFrom(c.bad[lane], 0, k));
         // Logical 42 to 45 lie nowhere.
         for (std::uint32_t k = 42; k < 46; ++k) EXPECT_EQ(h.ProgrammedAt(lane, k), -1);
     }
