@@ -9,12 +9,13 @@ public:
     static const ZoneSkipStyle kStyle;
     static constexpr std::uint32_t kZoneBadMax = 22;
 
-    BBMgr_1000_Logical_Block_Skip(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-                                  unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
-                                  FlashProgAPI* flashapi_p, unsigned char dev_word_bits,
-                                  unsigned long die_start_addr, unsigned long die_img_start_addr,
-                                  unsigned long die_end_addr, unsigned long die_img_end_addr,
-                                  unsigned long dev_max_img_size, unsigned long bb_mark_offset);
+    // The fourteen constructor values of BadBlockMgr, in their order.
+    template <class... Args>
+    explicit BBMgr_1000_Logical_Block_Skip(Args... args) : BBMgr_ZoneSkip(kStyle, args...)
+    {
+        SetZones();
+        ReadMarkerOffsetOption();
+    }
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params)
     {
@@ -23,4 +24,9 @@ public:
 
 protected:
     unsigned ZoneLimitCheck(bool* noneLeft) override;
+
+private:
+    // "Bad Block Marker Offset" 1 moves the mark of 2048-word pages to
+    // spare word 53; on other pages it is refused.
+    void ReadMarkerOffsetOption();
 };

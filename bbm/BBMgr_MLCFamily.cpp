@@ -18,16 +18,18 @@ const BBMgr_MLCFamily::Rule BBMgr_MLCFamily::kMLCRule = {kMLCPages, std::size(kM
 const BBMgr_MLCFamily::Rule BBMgr_MLCFamily::kMLC2Rule = {kMLC2Pages, std::size(kMLC2Pages), false};
 const BBMgr_MLCFamily::Rule BBMgr_MLCFamily::kBlankRule = {nullptr, 0, true};
 
-BBMgr_MLCFamily::BBMgr_MLCFamily(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-                                 unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
-                                 FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
+BBMgr_MLCFamily::BBMgr_MLCFamily(const Rule& rule, const char* className, unsigned long dev_blocks,
+                                 unsigned long img_blocks, unsigned long pages_per_blk, unsigned long blk_bad_max,
+                                 unsigned long page_size, unsigned long spare_size, FlashProgAPI* flashapi_p,
+                                 unsigned char dev_word_bits, unsigned long die_start_addr,
                                  unsigned long die_img_start_addr, unsigned long die_end_addr,
                                  unsigned long die_img_end_addr, unsigned long dev_max_img_size,
-                                 unsigned long bb_mark_offset, const Rule& rule)
-    : SkipSchemeBase(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
-                     dev_word_bits, die_start_addr, die_img_start_addr, die_end_addr, die_img_end_addr,
-                     dev_max_img_size, bb_mark_offset),
+                                 unsigned long bb_mark_offset)
+    : SkipSlotSchemeBase(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
+                         dev_word_bits, die_start_addr, die_img_start_addr, die_end_addr, die_img_end_addr,
+                         dev_max_img_size, bb_mark_offset),
       m_rule(&rule),
+      m_className(className),
       m_pbBlankPage(nullptr)
 {
     if (!m_rule->blankPages) return;
@@ -41,23 +43,10 @@ BBMgr_MLCFamily::BBMgr_MLCFamily(unsigned long dev_blocks, unsigned long img_blo
 
 BBMgr_MLCFamily::~BBMgr_MLCFamily()
 {
+    dbgprintf("%s: dtor\n", m_className);
     if (m_pbBlankPage) heap_free_shared_mem(m_pbBlankPage);
     m_pbBlankPage = nullptr;
 }
-
-void BBMgr_MLCFamily::BlockNumTranslate(unsigned long logical, unsigned long* physical)
-{
-    BlockNumTranslate(logical, physical, 0);
-}
-
-void BBMgr_MLCFamily::BlockNumTranslate(unsigned long logical, unsigned long* physical, unsigned long start)
-{
-    SkipTranslate(logical, physical, start);
-}
-
-std::uint32_t BBMgr_MLCFamily::NumBlocksProgGet() { return SkipBlocksOffered(); }
-
-std::uint32_t BBMgr_MLCFamily::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 bool BBMgr_MLCFamily::Block0PageListed(unsigned long page) const
 {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "LM_Phapi.h"
+#include "PageBytes.h"
 #include "ose.h"
 
 static const char* const kSrc = "bbm\\BBMgr_ModeTableSkip";
@@ -121,8 +122,7 @@ bool BBMgr_ModeTableSkip::BuildTablePage(int lane)
     for (std::uint32_t at = kCountOffset + m_layout.countBytes; at < m_layout.listOffset; ++at) page[at] = 0x00;
     for (std::uint32_t k = 0; k < listed; ++k) {
         const std::uint32_t block = m_bad_blk_list[lane][k].bad_blk;
-        page[m_layout.listOffset + 2 * k] = static_cast<unsigned char>(block);
-        page[m_layout.listOffset + 2 * k + 1] = static_cast<unsigned char>(block >> 8);
+        PutLe16(page + m_layout.listOffset + 2 * k, block);
     }
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "BBSchemeRegistry.h"
 #include "SchemeHostMem.h"
+#include "SpecialMark.h"
 #include "ose.h"
 
 static const char* const kSrc = "bbm\\BBMgr_ReadBack";
@@ -18,30 +19,11 @@ const char* const kTotal = "BBM RB: Total Read Blocks";
 const char* const kMarkStyle = "BBM RB: BB Mark Style";
 const char* const kMarkLocation = "BBM RB: BB Mark Location";
 
-constexpr unsigned short kNoMark = 0;
-constexpr unsigned short kEnd = 15;
-constexpr unsigned long kFirstMarkCode = 1;
-constexpr unsigned long kLastMarkCode = 6;
+constexpr unsigned long kFirstMarkCode = 1;   // whole word
+constexpr unsigned long kLastMarkCode = 6;    // high byte, second combining mode
 
 std::uint32_t Min(std::uint32_t a, std::uint32_t b) { return a < b ? a : b; }
 }   // namespace
-
-BBMgr_ReadBack::BBMgr_ReadBack(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-                               unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
-                               FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
-                               unsigned long die_img_start_addr, unsigned long die_end_addr,
-                               unsigned long die_img_end_addr, unsigned long dev_max_img_size,
-                               unsigned long bb_mark_offset)
-    : BadBlockMgr(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p, dev_word_bits,
-                  die_start_addr, die_img_start_addr, die_end_addr, die_img_end_addr, dev_max_img_size, bb_mark_offset),
-      m_bReadBadBlocks(false),
-      m_bMoveReadBlocks(false),
-      m_dwReadFrom(0),
-      m_dwReadTotal(0),
-      m_bDefaultBBMark(true),
-      m_pwSpecialBBmark(nullptr)
-{
-}
 
 BBMgr_ReadBack::~BBMgr_ReadBack()
 {
@@ -128,11 +110,10 @@ void BBMgr_ReadBack::BuildMarkArray(unsigned long style)
     // One code per spare word and the end code after the last of them,
     // with room to spare.
     const std::size_t entries = static_cast<std::size_t>(m_spare_size) + 10;
-    m_pwSpecialBBmark =
-        static_cast<unsigned short*>(SchemeHostAlloc(api, entries * sizeof(unsigned short), kSrc, __LINE__));
-    for (std::size_t i = 0; i < entries; ++i) m_pwSpecialBBmark[i] = kNoMark;
+    m_pwSpecialBBmark = specialmark::Allocate(api, entries);
+    if (!m_pwSpecialBBmark) api->ExceptionThrow(553, __LINE__, kSrc, "No enough memory allocated");
     m_pwSpecialBBmark[location] = static_cast<unsigned short>(style);
-    for (std::size_t i = location + 1; i <= m_spare_size; ++i) m_pwSpecialBBmark[i] = kEnd;
+    for (std::size_t i = location + 1; i <= m_spare_size; ++i) m_pwSpecialBBmark[i] = specialmark::kEnd;
 
     char line[96];
     std::snprintf(line, sizeof line, "BB mark located at #%dth of spare area, style is 0x%X\n",

@@ -11,11 +11,7 @@
 
 class BBMgr_ReadBack : public BadBlockMgr {
 public:
-    BBMgr_ReadBack(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-                   unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
-                   FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
-                   unsigned long die_img_start_addr, unsigned long die_end_addr, unsigned long die_img_end_addr,
-                   unsigned long dev_max_img_size, unsigned long bb_mark_offset);
+    using BadBlockMgr::BadBlockMgr;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_ReadBack>(params); }
 
@@ -41,10 +37,10 @@ private:
     void BuildMarkArray(unsigned long style);
     void PostSummary();
 
-    bool m_bReadBadBlocks;
-    bool m_bMoveReadBlocks;
-    std::uint32_t m_dwReadFrom;
-    std::uint32_t m_dwReadTotal;
-    bool m_bDefaultBBMark;
-    unsigned short* m_pwSpecialBBmark;
+    bool m_bReadBadBlocks = false;
+    bool m_bMoveReadBlocks = false;
+    std::uint32_t m_dwReadFrom = 0;
+    std::uint32_t m_dwReadTotal = 0;
+    bool m_bDefaultBBMark = true;
+    unsigned short* m_pwSpecialBBmark = nullptr;
 };

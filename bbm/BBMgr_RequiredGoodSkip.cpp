@@ -1,15 +1,10 @@
 #include "BBMgr_RequiredGoodSkip.h"
 
 #include "ExcErrorMsg.h"
-#include "SkipLanes.h"
+#include "SpecialMark.h"
 #include "ose.h"
 
 static const char* const kSrc = "bbm\\BBMgr_RequiredGoodSkip";
-
-namespace {
-constexpr unsigned short kWholeWord = 1;
-constexpr unsigned short kEnd = 15;
-}  // namespace
 
 BBMgr_RequiredGoodSkip::BBMgr_RequiredGoodSkip(const RequiredGoodStyle& style, unsigned long dev_blocks,
                                                unsigned long img_blocks, unsigned long pages_per_blk,
@@ -19,7 +14,7 @@ BBMgr_RequiredGoodSkip::BBMgr_RequiredGoodSkip(const RequiredGoodStyle& style, u
                                                unsigned long die_img_start_addr, unsigned long die_end_addr,
                                                unsigned long die_img_end_addr, unsigned long dev_max_img_size,
                                                unsigned long bb_mark_offset)
-    : BadBlockMgr(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
+    : SkipSlotSchemeBase(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
                   dev_word_bits, die_start_addr, die_img_start_addr, die_end_addr, die_img_end_addr,
                   dev_max_img_size, bb_mark_offset),
       m_style(style),
@@ -62,11 +57,11 @@ void BBMgr_RequiredGoodSkip::Initialize()
 
 void BBMgr_RequiredGoodSkip::BuildMarkArray()
 {
-    auto* codes = static_cast<unsigned short*>(m_flashapi_p->MemAlloc(m_spare_size * sizeof(unsigned short)));
+    using namespace specialmark;
+    unsigned short* codes = Allocate(m_flashapi_p, m_spare_size);
     // Without host memory the scheme simply offers no array.
     if (!codes) return;
     m_pwSpecialBBmark = codes;
-    for (std::uint32_t w = 0; w < m_spare_size; ++w) codes[w] = 0;
     if (m_dev_word_size == 1) {
         for (std::uint32_t k = 0; k < m_style.markWords8Count; ++k) codes[m_style.markWords8[k]] = m_style.markCode8;
     } else if (m_dev_word_size == 2) {
@@ -114,27 +109,6 @@ bool BBMgr_RequiredGoodSkip::BadBlocksReadNotify()
     const bool noneLeft = BadBlockMgr::BadBlocksReadNotify();
     return noneLeft || m_noSocketLeft;
 }
-
-void BBMgr_RequiredGoodSkip::BlockNumTranslate(unsigned long logical, unsigned long* physical)
-{
-    BlockNumTranslate(logical, physical, 0);
-}
-
-void BBMgr_RequiredGoodSkip::BlockNumTranslate(unsigned long logical, unsigned long* physical, unsigned long start)
-{
-    std::uint32_t listed[MAX_SOCKET_NUM];
-    for (int i = 0; i < MAX_SOCKET_NUM; ++i) listed[i] = ListedInList(i);
-    if (!SkipRuleAllLanes(m_bad_blk_list, listed, logical, start, m_dev_blocks, physical))
-        m_flashapi_p->ExceptionThrow(40, __LINE__, kSrc, nullptr);
-}
-
-std::uint32_t BBMgr_RequiredGoodSkip::NumBlocksProgGet()
-{
-    const std::uint32_t room = m_dev_blocks - m_blk_bad_max;
-    return m_img_blocks < room ? m_img_blocks : room;
-}
-
-std::uint32_t BBMgr_RequiredGoodSkip::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 bool BBMgr_RequiredGoodSkip::HasSpecialBBmark() { return false; }
 

@@ -1,6 +1,7 @@
 // Skipping for large-page devices on which a fixed range of blocks must be
 // good: a bad block reported inside the range fails that socket at once and
-// is not listed, bad blocks elsewhere are skipped by the skip rule. Shared
+// is not listed, bad blocks elsewhere are skipped by the skip rule (with the
+// skip scheme's three-argument translation slot). Shared
 // by "Skip_Mirowen" (blocks 0 to 9) and "Skip with Required Good Blocks"
 // (the range from the required-good settings); RequiredGoodStyle holds what
 // differs. The mark array is built and offered through GetSpecialBBmark,
@@ -8,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "BadBlockMgr.h"
+#include "SkipSchemeBase.h"
 
 struct RequiredGoodStyle {
     const char* className;          // trace lines
@@ -21,7 +22,7 @@ struct RequiredGoodStyle {
     unsigned short markCode8;
 };
 
-class BBMgr_RequiredGoodSkip : public BadBlockMgr {
+class BBMgr_RequiredGoodSkip : public SkipSlotSchemeBase {
 public:
     static constexpr std::uint32_t kLargePageSpareWords = 64;
 
@@ -33,9 +34,6 @@ public:
                            unsigned long dev_max_img_size, unsigned long bb_mark_offset);
 
     void Initialize() override;
-    void BlockNumTranslate(unsigned long logical, unsigned long* physical) override;
-    std::uint32_t NumBlocksProgGet() override;
-    std::uint32_t NumBlocksReadGet() override;
     // Nonzero when a socket failure it reported left no socket in the job.
     int ReportBadBlock(unsigned short socket_mask, unsigned long block) override;
     void NewDevicesNotify() override;
@@ -43,10 +41,6 @@ public:
     bool HasSpecialBBmark() override;
     unsigned short* GetSpecialBBmark() override;
     ~BBMgr_RequiredGoodSkip() override;
-
-    // The skip rule from a start block, refusing a result past the device on
-    // every socket (the same slot the skip scheme adds).
-    virtual void BlockNumTranslate(unsigned long logical, unsigned long* physical, unsigned long start);
 
 protected:
     void BuildMarkArray();

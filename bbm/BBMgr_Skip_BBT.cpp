@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "BBSchemeRegistry.h"
+#include "PageBytes.h"
 #include "SchemeHostMem.h"
 #include "ose.h"
 
@@ -15,22 +16,6 @@ constexpr unsigned long kTableBlock = 0;
 // Page buffers are a little longer than a page, as the layout was made with.
 constexpr std::uint32_t kPageSlack = 100;
 }  // namespace
-
-BBMgr_Skip_BBT::BBMgr_Skip_BBT(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-                               unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
-                               FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
-                               unsigned long die_img_start_addr, unsigned long die_end_addr,
-                               unsigned long die_img_end_addr, unsigned long dev_max_img_size,
-                               unsigned long bb_mark_offset)
-    : BBMgr_Skip(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
-                 dev_word_bits, die_start_addr, die_img_start_addr, die_end_addr, die_img_end_addr,
-                 dev_max_img_size, bb_mark_offset),
-      m_wSpecialEndBlock(0),
-      m_table{},
-      m_page_buf{},
-      m_dwDataBlocks(0)
-{
-}
 
 BBMgr_Skip_BBT::~BBMgr_Skip_BBT()
 {
@@ -57,21 +42,12 @@ void BBMgr_Skip_BBT::Initialize()
 
     const std::size_t tableBytes = 2 * static_cast<std::size_t>(m_dwDataBlocks) + 2;
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
-        if (!m_table[i]) {
-            m_table[i] = static_cast<std::uint16_t*>(SchemeHostAlloc(m_flashapi_p, tableBytes, kSrc, __LINE__));
-            std::memset(m_table[i], 0xFF, tableBytes);
-        }
-        if (!m_page_buf[i]) {
-            const std::size_t bytes = static_cast<std::size_t>(m_page_sz_bytes) + kPageSlack;
-            m_page_buf[i] = static_cast<std::uint8_t*>(SchemeHostAlloc(m_flashapi_p, bytes, kSrc, __LINE__));
-            std::memset(m_page_buf[i], 0xFF, bytes);
-        }
+        if (!m_table[i]) m_table[i] = SchemeHostAllocFilled<std::uint16_t>(m_flashapi_p, tableBytes, 0xFF, kSrc, __LINE__);
+        if (!m_page_buf[i])
+            m_page_buf[i] = SchemeHostAllocFilled<std::uint8_t>(
+                m_flashapi_p, static_cast<std::size_t>(m_page_sz_bytes) + kPageSlack, 0xFF, kSrc, __LINE__);
     }
 }
-
-std::uint32_t BBMgr_Skip_BBT::NumBlocksProgGet() { return BBMgr_Skip::NumBlocksProgGet(); }
-
-std::uint32_t BBMgr_Skip_BBT::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 bool BBMgr_Skip_BBT::BadBlocksReadNotify()
 {
@@ -98,9 +74,7 @@ void BBMgr_Skip_BBT::FillTablePage(int lane, unsigned long page)
     const std::uint64_t written = m_dwDataBlocks > n ? m_dwDataBlocks - n : 0;
     const std::uint64_t first = static_cast<std::uint64_t>(page) * perPage;
     for (std::uint64_t i = first; i < first + perPage && i < written; ++i) {
-        const std::uint16_t e = m_table[lane][i];
-        buf[2 * (i - first)] = static_cast<std::uint8_t>(e >> 8);
-        buf[2 * (i - first) + 1] = static_cast<std::uint8_t>(e);
+        PutBe16(buf + 2 * (i - first), m_table[lane][i]);
     }
 }
 

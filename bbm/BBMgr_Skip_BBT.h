@@ -13,17 +13,11 @@
 
 class BBMgr_Skip_BBT : public BBMgr_Skip {
 public:
-    BBMgr_Skip_BBT(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-                   unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
-                   FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
-                   unsigned long die_img_start_addr, unsigned long die_end_addr, unsigned long die_img_end_addr,
-                   unsigned long dev_max_img_size, unsigned long bb_mark_offset);
+    using BBMgr_Skip::BBMgr_Skip;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_Skip_BBT>(params); }
 
     void Initialize() override;
-    std::uint32_t NumBlocksProgGet() override;
-    std::uint32_t NumBlocksReadGet() override;
     int PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,
                     ImagePageInfo& window) override;
     bool BadBlocksReadNotify() override;
@@ -36,8 +30,8 @@ private:
 
     void FillTablePage(int lane, unsigned long page);
 
-    std::uint16_t m_wSpecialEndBlock;
-    std::uint16_t* m_table[MAX_SOCKET_NUM];
-    std::uint8_t* m_page_buf[MAX_SOCKET_NUM];
-    std::uint32_t m_dwDataBlocks;
+    std::uint16_t m_wSpecialEndBlock = 0;
+    std::uint16_t* m_table[MAX_SOCKET_NUM] = {};
+    std::uint8_t* m_page_buf[MAX_SOCKET_NUM] = {};
+    std::uint32_t m_dwDataBlocks = 0;
 };

@@ -10,6 +10,7 @@
 #include "LM_Phapi.h"
 #include "SchemeHostMem.h"
 #include "ose.h"
+#include "PageBytes.h"
 
 static const char* const kSrc = "bbm\\BBMgr_Skip_HCC_EFFS";
 
@@ -28,39 +29,12 @@ constexpr unsigned long kListBlock = 0;
 
 static_assert(kTailAt + 4 == BBMgr_Skip_HCC_EFFS::kLayoutBytes, "layout ends with the second magic");
 
-void PutLe16(std::uint8_t* at, std::uint32_t v)
-{
-    at[0] = static_cast<std::uint8_t>(v);
-    at[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void PutLe32(std::uint8_t* at, std::uint32_t v)
-{
-    PutLe16(at, v);
-    PutLe16(at + 2, v >> 16);
-}
-
 const codes::Crc& ListCrc()
 {
     static const codes::Crc crc = *codes::Crc::Create(codes::kCrc32Poly00011021Reflected);
     return crc;
 }
 }  // namespace
-
-BBMgr_Skip_HCC_EFFS::BBMgr_Skip_HCC_EFFS(unsigned long dev_blocks, unsigned long img_blocks,
-                                         unsigned long pages_per_blk, unsigned long blk_bad_max,
-                                         unsigned long page_size, unsigned long spare_size,
-                                         FlashProgAPI* flashapi_p, unsigned char dev_word_bits,
-                                         unsigned long die_start_addr, unsigned long die_img_start_addr,
-                                         unsigned long die_end_addr, unsigned long die_img_end_addr,
-                                         unsigned long dev_max_img_size, unsigned long bb_mark_offset)
-    : BBMgr_Skip(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
-                 dev_word_bits, die_start_addr, die_img_start_addr, die_end_addr, die_img_end_addr,
-                 dev_max_img_size, bb_mark_offset),
-      m_page_bytes(m_dev_word_size * (m_page_size + m_spare_size)),
-      m_page_buf{}
-{
-}
 
 BBMgr_Skip_HCC_EFFS::~BBMgr_Skip_HCC_EFFS()
 {

@@ -18,12 +18,7 @@ public:
     static constexpr std::uint32_t kCodedBytes = 2048;
     static constexpr std::uint32_t kLayoutBytes = 2060;
 
-    BBMgr_Skip_HCC_EFFS(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-                        unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
-                        FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
-                        unsigned long die_img_start_addr, unsigned long die_end_addr,
-                        unsigned long die_img_end_addr, unsigned long dev_max_img_size,
-                        unsigned long bb_mark_offset);
+    using BBMgr_Skip::BBMgr_Skip;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_Skip_HCC_EFFS>(params); }
 
@@ -43,6 +38,6 @@ private:
     // False when the lane's list does not fit its page.
     bool BuildListPage(int lane);
 
-    std::uint32_t m_page_bytes;
-    std::uint8_t* m_page_buf[MAX_SOCKET_NUM];
+    std::uint32_t m_page_bytes = m_dev_word_size * (m_page_size + m_spare_size);
+    std::uint8_t* m_page_buf[MAX_SOCKET_NUM] = {};
 };

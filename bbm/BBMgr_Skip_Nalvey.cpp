@@ -7,6 +7,7 @@
 #include "BchCodes.h"
 #include "SchemeHostMem.h"
 #include "ose.h"
+#include "PageBytes.h"
 
 static const char* const kSrc = "bbm\\BBMgr_Skip_Nalvey";
 
@@ -26,14 +27,6 @@ constexpr unsigned long kHeadBlock = 0;
 constexpr unsigned long kHeadPage = 0;
 const char* const kNames[BBMgr_Skip_Nalvey::kHeadEntries] = {"boot1", "boot2", "ctrl",  "nvdata",  "k0",
                                                              "k1",    "root0", "root1", "NalveyFS"};
-
-void PutLe32(std::uint8_t* at, std::uint32_t v)
-{
-    at[0] = static_cast<std::uint8_t>(v);
-    at[1] = static_cast<std::uint8_t>(v >> 8);
-    at[2] = static_cast<std::uint8_t>(v >> 16);
-    at[3] = static_cast<std::uint8_t>(v >> 24);
-}
 }  // namespace
 
 static_assert(8 + BBMgr_Skip_Nalvey::kHeadEntries * kEntryBytes <= 260, "entries end before the zero tail");
@@ -154,14 +147,9 @@ void BBMgr_Skip_Nalvey::Initialize()
     const std::size_t pageBuf = static_cast<std::size_t>(m_page_sz_bytes) + kPageSlack;
     for (auto& buf : m_page_buf) {
         if (buf) continue;
-        buf = static_cast<std::uint8_t*>(SchemeHostAlloc(m_flashapi_p, pageBuf, kSrc, __LINE__));
-        std::memset(buf, 0xFF, pageBuf);
+        buf = SchemeHostAllocFilled<std::uint8_t>(m_flashapi_p, pageBuf, 0xFF, kSrc, __LINE__);
     }
 }
-
-std::uint32_t BBMgr_Skip_Nalvey::NumBlocksProgGet() { return BBMgr_Skip::NumBlocksProgGet(); }
-
-std::uint32_t BBMgr_Skip_Nalvey::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 int BBMgr_Skip_Nalvey::GenerateHead()
 {

@@ -30,8 +30,6 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_Skip_Nalvey>(params); }
 
     void Initialize() override;
-    std::uint32_t NumBlocksProgGet() override;
-    std::uint32_t NumBlocksReadGet() override;
     int PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,
                     ImagePageInfo& window) override;
     bool BadBlocksReadNotify() override;

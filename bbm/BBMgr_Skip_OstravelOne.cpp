@@ -7,6 +7,7 @@
 
 #include "BBSchemeRegistry.h"
 #include "Crc.h"
+#include "PageBytes.h"
 #include "SchemeHostMem.h"
 #include "ose.h"
 
@@ -22,43 +23,7 @@ constexpr std::uint32_t kEarlyBadAllowed = 2;
 constexpr std::uint32_t kListHeadBytes = 8;           // magic and count
 constexpr std::uint32_t kMarkOffsetLarge = 5;         // mark offset of parts without 2048-byte pages
 constexpr std::uint32_t kSmallMainBytes = 2048;
-
-void PutBe32(std::uint8_t* at, std::uint32_t v)
-{
-    at[0] = static_cast<std::uint8_t>(v >> 24);
-    at[1] = static_cast<std::uint8_t>(v >> 16);
-    at[2] = static_cast<std::uint8_t>(v >> 8);
-    at[3] = static_cast<std::uint8_t>(v);
-}
-
-void PutLe32(std::uint8_t* at, std::uint32_t v)
-{
-    at[0] = static_cast<std::uint8_t>(v);
-    at[1] = static_cast<std::uint8_t>(v >> 8);
-    at[2] = static_cast<std::uint8_t>(v >> 16);
-    at[3] = static_cast<std::uint8_t>(v >> 24);
-}
 }  // namespace
-
-BBMgr_Skip_OstravelOne::BBMgr_Skip_OstravelOne(unsigned long dev_blocks, unsigned long img_blocks,
-                                               unsigned long pages_per_blk, unsigned long blk_bad_max,
-                                               unsigned long page_size, unsigned long spare_size,
-                                               FlashProgAPI* flashapi_p, unsigned char dev_word_bits,
-                                               unsigned long die_start_addr, unsigned long die_img_start_addr,
-                                               unsigned long die_end_addr, unsigned long die_img_end_addr,
-                                               unsigned long dev_max_img_size, unsigned long bb_mark_offset)
-    : SkipSchemeBase(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
-                  dev_word_bits, die_start_addr, die_img_start_addr, die_end_addr, die_img_end_addr,
-                  dev_max_img_size, bb_mark_offset),
-      m_hi_bytes{},
-      m_lo_bytes{},
-      m_list{},
-      m_start_magic(0),
-      m_end_magic(0),
-      m_page_buf{},
-      m_list_count{}
-{
-}
 
 BBMgr_Skip_OstravelOne::~BBMgr_Skip_OstravelOne()
 {
@@ -101,16 +66,6 @@ void BBMgr_Skip_OstravelOne::Initialize()
     m_bad_blk_mark_offset = m_mainarea_sz_bytes == kSmallMainBytes ? 0 : kMarkOffsetLarge;
     SkipSchemeBase::Initialize();
 }
-
-void BBMgr_Skip_OstravelOne::BlockNumTranslate(unsigned long logical, unsigned long* physical)
-{
-    // Every lane, in the job or not, must stay on the device.
-    SkipTranslate(logical, physical, 0);
-}
-
-std::uint32_t BBMgr_Skip_OstravelOne::NumBlocksProgGet() { return SkipBlocksOffered(); }
-
-std::uint32_t BBMgr_Skip_OstravelOne::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 bool BBMgr_Skip_OstravelOne::MapBlocks()
 {

@@ -1,4 +1,5 @@
-// "Skip OstravelOne": plain skipping of bad blocks; page 15 of logical
+// "Skip OstravelOne": plain skipping of bad blocks on every lane, in the job
+// or not; page 15 of logical
 // block 0 is replaced on every socket by a list of that socket's bad blocks:
 //
 //   main 0-3        CE FA AD BA            (0xBAADFACE little-endian)
@@ -14,12 +15,7 @@
 
 class BBMgr_Skip_OstravelOne : public SkipSchemeBase {
 public:
-    BBMgr_Skip_OstravelOne(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-                           unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
-                           FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
-                           unsigned long die_img_start_addr, unsigned long die_end_addr,
-                           unsigned long die_img_end_addr, unsigned long dev_max_img_size,
-                           unsigned long bb_mark_offset);
+    using SkipSchemeBase::SkipSchemeBase;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params)
     {
@@ -27,9 +23,6 @@ public:
     }
 
     void Initialize() override;
-    void BlockNumTranslate(unsigned long logical, unsigned long* physical) override;
-    std::uint32_t NumBlocksProgGet() override;
-    std::uint32_t NumBlocksReadGet() override;
     int PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,
                     ImagePageInfo& window) override;
     bool BadBlocksReadNotify() override;
@@ -47,11 +40,11 @@ private:
     // Entries the lane's list and its page can hold.
     std::uint32_t ListCapacity() const;
 
-    std::uint8_t* m_hi_bytes[MAX_SOCKET_NUM];
-    std::uint8_t* m_lo_bytes[MAX_SOCKET_NUM];
-    std::uint32_t* m_list[MAX_SOCKET_NUM];
-    std::uint32_t m_start_magic;
-    std::uint32_t m_end_magic;
-    std::uint8_t* m_page_buf[MAX_SOCKET_NUM];
-    std::uint32_t m_list_count[MAX_SOCKET_NUM];
+    std::uint8_t* m_hi_bytes[MAX_SOCKET_NUM] = {};
+    std::uint8_t* m_lo_bytes[MAX_SOCKET_NUM] = {};
+    std::uint32_t* m_list[MAX_SOCKET_NUM] = {};
+    std::uint32_t m_start_magic = 0;
+    std::uint32_t m_end_magic = 0;
+    std::uint8_t* m_page_buf[MAX_SOCKET_NUM] = {};
+    std::uint32_t m_list_count[MAX_SOCKET_NUM] = {};
 };

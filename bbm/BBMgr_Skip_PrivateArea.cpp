@@ -7,19 +7,6 @@ static const char* const kSrc = "bbm\\BBMgr_Skip_PrivateArea";
 
 BB_SCHEME_REGISTER_UNIT(BBMgr_Skip_PRA, BBMgr_Skip_PrivateArea, 28, 0x6B, "Skip Bad Blocks within PrivateArea")
 
-BBMgr_Skip_PRA::BBMgr_Skip_PRA(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-                               unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
-                               FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
-                               unsigned long die_img_start_addr, unsigned long die_end_addr,
-                               unsigned long die_img_end_addr, unsigned long dev_max_img_size,
-                               unsigned long bb_mark_offset)
-    : SkipSchemeBase(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
-                     dev_word_bits, die_start_addr, die_img_start_addr, die_end_addr, die_img_end_addr,
-                     dev_max_img_size, bb_mark_offset),
-      m_dwPrivateAreaBlocks(0)
-{
-}
-
 BBMgr_Skip_PRA::~BBMgr_Skip_PRA() { dbgprintf("BBMgr_Skip_PRA: dtor\n"); }
 
 void BBMgr_Skip_PRA::Initialize()
@@ -37,19 +24,7 @@ void BBMgr_Skip_PRA::Initialize()
     dbgprintf("Blocks of Private Area=#%d\n", static_cast<int>(m_dwPrivateAreaBlocks));
 }
 
-void BBMgr_Skip_PRA::BlockNumTranslate(unsigned long logical, unsigned long* physical)
-{
-    BlockNumTranslate(logical, physical, 0);
-}
-
-void BBMgr_Skip_PRA::BlockNumTranslate(unsigned long logical, unsigned long* physical, unsigned long start)
-{
-    SkipTranslate(logical, physical, start);
-}
-
 std::uint32_t BBMgr_Skip_PRA::NumBlocksProgGet()
 {
     return m_img_blocks < m_dwPrivateAreaBlocks ? m_img_blocks : m_dwPrivateAreaBlocks;
 }
-
-std::uint32_t BBMgr_Skip_PRA::NumBlocksReadGet() { return NumBlocksProgGet(); }

@@ -57,13 +57,11 @@ std::uint8_t* BBMgr_YT_BBT::LaneArea(int lane) const
 void BBMgr_YT_BBT::Initialize()
 {
     BBMgr_Skip::Initialize();
-    for (auto& map : m_dwBlockMap) {
-        if (map) continue;
-        map = static_cast<std::uint32_t*>(
-            SchemeHostAlloc(m_flashapi_p, static_cast<std::size_t>(m_dev_blocks) * 4, kSrc, __LINE__));
-        // No block is mapped until the first detection.
-        std::memset(map, 0xFF, static_cast<std::size_t>(m_dev_blocks) * 4);
-    }
+    // No block is mapped until the first detection.
+    for (auto& map : m_dwBlockMap)
+        if (!map)
+            map = SchemeHostAllocFilled<std::uint32_t>(m_flashapi_p, static_cast<std::size_t>(m_dev_blocks) * 4, 0xFF,
+                                                       kSrc, __LINE__);
     if (m_dev_blocks >= kBbt1FromTop) {
         m_flashapi_p->BlockSelectSet(1, m_dev_blocks - kBbt0FromTop, 1);
         m_flashapi_p->BlockSelectSet(1, m_dev_blocks - kBbt1FromTop, 1);

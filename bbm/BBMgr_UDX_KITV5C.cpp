@@ -15,19 +15,6 @@ constexpr std::uint32_t kMbbsBlock = 0;
 constexpr std::uint32_t kIfbsBlock = 1;
 }  // namespace
 
-BBMgr_UDX_KITV5C::BBMgr_UDX_KITV5C(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-                                   unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
-                                   FlashProgAPI* flashapi_p, unsigned char dev_word_bits,
-                                   unsigned long die_start_addr, unsigned long die_img_start_addr,
-                                   unsigned long die_end_addr, unsigned long die_img_end_addr,
-                                   unsigned long dev_max_img_size, unsigned long bb_mark_offset)
-    : SkipSchemeBase(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
-                  dev_word_bits, die_start_addr, die_img_start_addr, die_end_addr, die_img_end_addr,
-                  dev_max_img_size, bb_mark_offset),
-      m_special_bbmark(nullptr)
-{
-}
-
 BBMgr_UDX_KITV5C::~BBMgr_UDX_KITV5C()
 {
     dbgprintf("BBMgr_UDX_KITV5C:\tdtor\n");
@@ -38,31 +25,13 @@ void BBMgr_UDX_KITV5C::Initialize()
 {
     SkipSchemeBase::Initialize();
     if (m_special_bbmark) return;
-    m_special_bbmark = static_cast<unsigned short*>(m_flashapi_p->MemAlloc(kMarkArrayBytes));
+    m_special_bbmark = specialmark::Allocate(m_flashapi_p, kMarkArrayBytes / sizeof(unsigned short));
     // Without the array the engine keeps to its own mark position.
     if (!m_special_bbmark) return;
     if (m_dev_word_size != 1 && m_dev_word_size != 2)
         m_flashapi_p->ExceptionThrow(553, __LINE__, kSrc, "device\tdata width specified niether 16\tnor\t8!?");
     static_assert(sizeof kMarkCodes <= kMarkArrayBytes, "the codes fit the array");
     for (std::size_t i = 0; i < sizeof kMarkCodes / sizeof kMarkCodes[0]; ++i) m_special_bbmark[i] = kMarkCodes[i];
-}
-
-void BBMgr_UDX_KITV5C::BlockNumTranslate(unsigned long logical, unsigned long* physical)
-{
-    // Every lane, in the job or not, must stay on the device.
-    SkipTranslate(logical, physical, 0);
-}
-
-std::uint32_t BBMgr_UDX_KITV5C::NumBlocksProgGet() { return SkipBlocksOffered(); }
-
-std::uint32_t BBMgr_UDX_KITV5C::NumBlocksReadGet() { return NumBlocksProgGet(); }
-
-int BBMgr_UDX_KITV5C::PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,
-                                  ImagePageInfo& window)
-{
-    const int rc = BadBlockMgr::PageDataGet(block, page, mode, data, window);
-    mode = DATA_MODE_SHARED;
-    return rc;
 }
 
 bool BBMgr_UDX_KITV5C::BadBlocksReadNotify()

@@ -126,6 +126,12 @@ std::uint32_t BadBlockMgr::ListedInList(int lane) const
     return n < m_list_capacity ? n : m_list_capacity;
 }
 
+unsigned BadBlockMgr::ActiveLaneMask()
+{
+    if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();
+    return theLM_Phapi.ActiveDUTMaskGet();
+}
+
 void BadBlockMgr::Initialize()
 {
     unsigned long start = 0;
@@ -256,7 +262,7 @@ int BadBlockMgr::TotallyErrorBitsAllowedInBlock(int) { return -1; }
 
 void BadBlockMgr::BlockNumTranslate_Skip(unsigned long logical, unsigned long* physical, unsigned long start)
 {
-    const unsigned active = theLM_Phapi.ActiveDUTMaskGet();
+    const unsigned active = ActiveLaneMask();
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         const std::uint64_t p = SkipRuleTranslate(m_bad_blk_list[i], ListedInList(i), logical, start);
         // A lane that left the job keeps its out-of-range number; nothing is

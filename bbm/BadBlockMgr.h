@@ -173,6 +173,9 @@ protected:
     [[noreturn]] void Raise(int code, int line, const char* text) const;
     // The listed entries of a lane that really lie inside its list.
     std::uint32_t ListedInList(int lane) const;
+    // The lanes still in the job (bit i = lane i), from the service object,
+    // which is set up first when it is not yet.
+    static unsigned ActiveLaneMask();
 
     std::uint32_t m_dev_blocks;
     std::uint32_t m_img_blocks;

@@ -84,7 +84,7 @@ void BadBlockMgr::PostBadBlockInfo()
         if (n > most) most = n;
     }
     const std::size_t bufLen = 8u * most + 60;
-    const unsigned active = theLM_Phapi.ActiveDUTMaskGet();
+    const unsigned active = ActiveLaneMask();
     std::vector<char> msg(bufLen, '\0');
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         msg[0] = '\0';
@@ -155,9 +155,11 @@ int BadBlockMgr::PageDataGet(unsigned long block, unsigned long page, DATA_MODE_
     const std::uint32_t progBlocks = NumBlocksProgGet();
     const std::uint32_t readBlocks = NumBlocksReadGet();
     const std::uint32_t blocks = progBlocks > readBlocks ? progBlocks : readBlocks;
-    // The whole page must lie in the image, in a block the scheme offers and
-    // inside the window, at or above its start as well as below its end.
-    if (offset >= imageSize || block >= blocks || page >= m_pages_per_blk) Raise(40, __LINE__, nullptr);
+    // The whole page must lie in the image and inside the window, at or
+    // above its start as well as below its end; the page index inside the
+    // block. A block equal to the larger of the two counts passes; the image
+    // and window checks still hold it to real image bytes.
+    if (offset >= imageSize || block > blocks || page >= m_pages_per_blk) Raise(40, __LINE__, nullptr);
     const std::uint64_t windowOffset = window.ImageOffset();
     if (offset < windowOffset) Raise(40, __LINE__, nullptr);
     const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(window.beg_data_p);

@@ -3,6 +3,7 @@
 // being written later.
 #pragma once
 #include <cstddef>
+#include <cstring>
 
 #include "ProgAPI.h"
 
@@ -11,6 +12,15 @@ inline void* SchemeHostAlloc(FlashProgAPI* api, std::size_t bytes, const char* f
     void* p = api->MemAlloc(bytes);
     if (!p) api->ExceptionThrow(553, line, file, "No enough memory allocated");
     return p;
+}
+
+// The same, every byte set to `fill`, as T*.
+template <class T>
+inline T* SchemeHostAllocFilled(FlashProgAPI* api, std::size_t bytes, int fill, const char* file, int line)
+{
+    void* p = SchemeHostAlloc(api, bytes, file, line);
+    std::memset(p, fill, bytes);
+    return static_cast<T*>(p);
 }
 
 // Returns a buffer to the host and forgets it.

@@ -5,18 +5,11 @@
 
 #include "BitAddressCodes.h"
 #include "CellTable.h"
+#include "PageBytes.h"
 
 namespace ytbbt {
 
 namespace {
-
-void PutLe32(std::uint8_t* at, std::uint32_t v)
-{
-    at[0] = static_cast<std::uint8_t>(v);
-    at[1] = static_cast<std::uint8_t>(v >> 8);
-    at[2] = static_cast<std::uint8_t>(v >> 16);
-    at[3] = static_cast<std::uint8_t>(v >> 24);
-}
 
 void ResetHeader(std::uint8_t* page, const Layout& l)
 {

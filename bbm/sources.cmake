@@ -23,7 +23,6 @@ list(APPEND MODULE_SOURCES
   bbm/BBMgr_Skip_MLC4.cpp
   bbm/BBMgr_Skip_MLC5.cpp
   bbm/BBMgr_Skip_PrivateArea.cpp
-  bbm/BBMgr_NavSkipFamily.cpp
   bbm/BBMgr_Varnock_Nav_Skip.cpp
   bbm/BBMgr_Pellivar_Nav_Skip.cpp
   bbm/BBMgr_ReadBack.cpp

@@ -1,6 +1,7 @@
 #include "LM_Phapi.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "ose.h"
 
@@ -204,6 +205,13 @@ void LM_Phapi::ResetForTest()
     theLM_Phapi.m_nBoardType = 0;
     theLM_Phapi.m_nWaitStates = 8;
     theLM_Phapi.m_bDebugMsg = false;
+    for (hw::Reg16* r : {&theLM_Phapi.m_pReg6, &theLM_Phapi.m_pReg5, &theLM_Phapi.m_pReg21, &theLM_Phapi.m_pReg26,
+                         &theLM_Phapi.m_pRegDerived, &theLM_Phapi.m_pSinglePort, &theLM_Phapi.m_pGangPort,
+                         &theLM_Phapi.m_pComparePort, &theLM_Phapi.m_pCompareMaskPort})
+        *r = hw::Reg16();
+    theLM_Phapi.m_pReg8 = hw::Reg32();
+    theLM_Phapi.m_pReg12 = hw::Reg32();
+    theLM_Phapi.SocketFailStatusClear();
 }
 
 void ExcErrorMsg(int code, int line, const char* file, const char* text)

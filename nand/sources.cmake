@@ -16,5 +16,6 @@ list(APPEND MODULE_SOURCES
   nand/stdnand_Verify.cpp
   nand/stdnand_Read.cpp
   nand/stdnand_OTP.cpp
+  nand/stdnand_Walk.cpp
   nand/stdnand_QS.cpp
 )

@@ -12,6 +12,7 @@
 //   stdnand_Erase.cpp, stdnand_Program.cpp, stdnand_Verify.cpp,
 //   stdnand_OTP.cpp, stdnand_QS.cpp: erase/blank check, program, verify and
 //                       read, one-time-programmable pages, Quickstride
+//   stdnand_Walk.cpp    what those walks share: the block walk, page data
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +65,10 @@ struct NAND_OTP_Info {
 };
 constexpr std::uint8_t OTP_FLAG_READ_CONFIRM = 0x01;   // read confirm after the address
 constexpr std::uint8_t OTP_FLAG_PROG_CONFIRM = 0x02;   // program confirm after the data
+
+namespace nandwalk {
+struct PageData;   // one page of a job walk (stdnand_Walk.h)
+}
 
 // Module-wide Quickstride switch: once set, Quickstride stays off.
 extern bool bDisable_QS;
@@ -431,9 +436,7 @@ public:
     // Common steps of one program page: free-page skip, words and data, the
     // lanes that get data (CheckDutlife) and the image bad-block-mark check.
     // False: nothing to program on this page.
-    bool ProgPageGet(ImagePageInfo& window, unsigned long block, unsigned long page,
-                     BadBlockMgr::DATA_MODE_E& mode, unsigned char** data, unsigned long& words,
-                     unsigned char& lanes);
+    bool ProgPageGet(ImagePageInfo& window, unsigned long block, unsigned long page, nandwalk::PageData& pd);
     // Suspends the lanes outside a partial lane mask for one page; the
     // previous page's status is read first, while every lane still takes
     // part. False: no lane left for the page (or the status read ended the job

@@ -113,9 +113,12 @@ unsigned short StdNand::SpecialBBmarkCompare(unsigned short* codes)
         return m;
     };
 
-    // One code per spare word: the walk never reads past the spare area,
-    // even when an array lacks its end code.
-    const std::uint32_t words = m_SpareWords;
+    // One code per spare word from the column the scan reads at: the first
+    // spare word for a scheme's array, the factory mark position for the
+    // default array. The walk never reads past the spare area, whatever the
+    // array's length or end code.
+    const std::uint32_t first = m_bb_mgr_p->HasSpecialBBmark() ? 0 : m_BadBlkmarkOffset;
+    const std::uint32_t words = first < m_SpareWords ? m_SpareWords - first : 0;
     unsigned short result = 0;
     std::uint32_t w = 0;
     for (; w < words && codes[w] != kEndCode && !IsMarkCode(codes[w]); ++w) (void)gang.Read();

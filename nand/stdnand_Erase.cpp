@@ -2,10 +2,12 @@
 // the two page helpers the program and verify loops share: which lanes get
 // data for a page, and the state machine's per-lane address words.
 #include <cstring>
+#include <functional>
 
 #include "LM_Phapi.h"
 #include "ose.h"
 #include "stdnand.h"
+#include "stdnand_Walk.h"
 
 static const char* const kSrc = "nand\\stdnand_Erase";
 
@@ -63,13 +65,8 @@ public:
         unsigned char* data[StdNand::MAX_SOCKET_NUM] = {};
         m_e.m_bb_mgr_p->PageDataGet(block, 0, mode, data, w);
         const unsigned char lanes = m_e.CheckDutlife(mode, const_cast<const unsigned char**>(data));
-        if (lanes == 0xFF) return true;
-        if (lanes == 0) return false;
-        if (!m_e.SetDutsState(lanes)) {
-            m_e.SetDutsState(0xFF);
-            return false;
-        }
-        partial = true;
+        if (lanes == 0 || !nandwalk::LanesKeep(m_e, lanes)) return false;
+        partial = lanes != 0xFF;
         return true;
     }
 
@@ -137,25 +134,15 @@ int StdNand::EraseFullDevice()
 int StdNand::EraseUsingBBM()
 {
     dbgprintf("StdNand::EraseUsingBBM()\n");
-    const unsigned long n = m_bb_mgr_p->NumBlocksProgGet();
+    nandwalk::BlockWalk walk;
+    walk.end = m_bb_mgr_p->NumBlocksProgGet();
+    walk.map = 0;
+    walk.hostOffset = true;
     CELow();
-    int result = 0;
-    const unsigned long dies = DieCount();
-    for (unsigned long k = 0; k < n && result == 0; ++k) {
-        if (!Host()->BlockSelectGet(0, HostBlock(*this, k))) continue;
-        if (Host()->SystemEventCheck() != 0) {
-            result = 1;
-            break;
-        }
-        unsigned long phys[MAX_SOCKET_NUM];
-        unsigned long dieBlocks[MAX_SOCKET_NUM];
-        unsigned long dieIndex[MAX_SOCKET_NUM];
-        BlockNumTranslate(k, phys, dieBlocks, dieIndex);
-        for (unsigned long d = 0; d < dies && result == 0; ++d) {
-            if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
-            if (EraseBlock(k, dieBlocks, phys) != 0) result = 10;
-        }
-    }
+    walk.die = [this](unsigned long k, unsigned long* phys, unsigned long* dieBlocks) {
+        return EraseBlock(k, dieBlocks, phys) != 0 ? 10 : 0;
+    };
+    int result = nandwalk::Run(*this, walk);
     if ((m_pDevParms->dwResetFlags & RESET_AFTER_ERASE) && ResetDevice() != 0) result = 10;
     return result;
 }
@@ -170,9 +157,7 @@ int StdNand::EraseBlock(unsigned long block, unsigned long* dieBlocks, unsigned 
     Spin(10);
     CmdCycle(CMD_STATUS);
 
-    // Ready, not write-protected and passed on every lane.
-    ComparePortSet(static_cast<unsigned short>(m_ReadyBitMask | 0x80));
-    CompareMaskSet(static_cast<unsigned short>(~(m_ReadyBitMask | 0x81)));
+    nandwalk::StatusCompareSet(*this);
     const hw::Reg16 gang = m_nand_api_p->m_pGangPort;
     const std::uint32_t polls = m_pDevParms->dwErasePolls;
     unsigned short m = gang.Read();
@@ -197,13 +182,32 @@ int StdNand::EraseBlock(unsigned long block, unsigned long* dieBlocks, unsigned 
 int StdNand::BlankCheck()
 {
     SwitchToDie(0, nullptr);
-    int result = ((m_pDevParms->dwAlgoFlags & FORCE_STD_MODE) || !m_nand_api_p->SpeedUpInstalled())
-                     ? BlankCheck_Std()
-                     : BlankCheck_SM();
+    int result = nandwalk::PathOf(*this, nullptr) == nandwalk::JobPath::Cpu ? BlankCheck_Std() : BlankCheck_SM();
     if (result == 0 && m_otp_info_p) result = BlankCheckOTP();
     if (result == 0 && ResetDevice() != 0) result = 3;
     return result;
 }
+
+namespace {
+
+// The block walk of both blank checks: in disturb mode only the lanes the
+// scheme gives data for are checked, and they all come back after the block.
+int BlankCheckWalk(StdNand& e, unsigned long blocks, DisturbLanes& disturb, bool cpuPath,
+                   const std::function<int(unsigned long, unsigned long*)>& pages)
+{
+    bool partial = false;
+    nandwalk::BlockWalk walk;
+    walk.end = blocks;
+    walk.hostOffset = cpuPath;
+    walk.begin = [&](unsigned long k) { return disturb.Select(k, partial); };
+    walk.die = [&](unsigned long k, unsigned long*, unsigned long* dieBlocks) { return pages(k, dieBlocks); };
+    walk.finish = [&](unsigned long) {
+        if (partial) e.SetDutsState(0xFF);
+    };
+    return nandwalk::Run(e, walk);
+}
+
+}  // namespace
 
 int StdNand::BlankCheck_Std()
 {
@@ -211,58 +215,35 @@ int StdNand::BlankCheck_Std()
     DisturbLanes disturb(*this);
     const unsigned long n = m_bb_mgr_p->NumBlocksProgGet();
     const unsigned long words = m_PageWords;
-    const unsigned long dies = DieCount();
     const hw::Reg16 gang = m_nand_api_p->m_pGangPort;
     SwitchToDie(0, nullptr);
     CELow();
 
-    int result = 0;
-    for (unsigned long k = 0; k < n && result == 0; ++k) {
-        if (!Host()->BlockSelectGet(1, HostBlock(*this, k))) continue;
-        if (Host()->SystemEventCheck() != 0) {
-            result = 1;
-            break;
-        }
-        bool partial = false;
-        if (!disturb.Select(k, partial)) continue;
-        unsigned long phys[MAX_SOCKET_NUM];
-        unsigned long dieBlocks[MAX_SOCKET_NUM];
-        unsigned long dieIndex[MAX_SOCKET_NUM];
-        BlockNumTranslate(k, phys, dieBlocks, dieIndex);
-        for (unsigned long d = 0; d < dies && result == 0; ++d) {
-            if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
-            for (unsigned long p = 0; p < m_PagesPerBlk && result == 0; ++p) {
-                const unsigned long addr = DeviceAddrCompute(k, p);
-                if (LargePage()) {
-                    if (BlkAddSet(CMD_READ, false, k, dieBlocks, p, m_read_timeout, false) != 0) {
-                        result = 3;
-                        break;
-                    }
-                    CmdCycle(CMD_READ_CONFIRM);
-                    if (BusyWait(static_cast<int>(m_read_timeout), DEV_OP_READ, static_cast<int>(addr), true) != 0) {
-                        result = 3;
-                        break;
-                    }
-                    CmdCycle(CMD_READ);
-                    Spin(10);
-                } else if (BlkAddSet(CMD_READ, true, k, dieBlocks, p, m_read_timeout, false) != 0) {
-                    result = 3;
-                    break;
-                }
-                CompareMaskSet(m_DefBBMarkCompMask);
-                ComparePortSet(0xFFFF);
-                for (unsigned long j = 0; j < words; ++j) {
-                    const unsigned short m = gang.Read();
-                    if (m == 0) continue;
-                    if (MisCompare(DEV_OP_BLANKCHECK, static_cast<unsigned char>(m), addr + j, 0xFFFF) == 0) {
-                        result = 3;
-                        break;
-                    }
-                }
+    // Every page word by word through the compare.
+    auto pages = [&](unsigned long k, unsigned long* dieBlocks) {
+        for (unsigned long p = 0; p < m_PagesPerBlk; ++p) {
+            const unsigned long addr = DeviceAddrCompute(k, p);
+            if (LargePage()) {
+                if (BlkAddSet(CMD_READ, false, k, dieBlocks, p, m_read_timeout, false) != 0) return 3;
+                CmdCycle(CMD_READ_CONFIRM);
+                if (BusyWait(static_cast<int>(m_read_timeout), DEV_OP_READ, static_cast<int>(addr), true) != 0)
+                    return 3;
+                CmdCycle(CMD_READ);
+                Spin(10);
+            } else if (BlkAddSet(CMD_READ, true, k, dieBlocks, p, m_read_timeout, false) != 0) {
+                return 3;
+            }
+            CompareMaskSet(m_DefBBMarkCompMask);
+            ComparePortSet(0xFFFF);
+            for (unsigned long j = 0; j < words; ++j) {
+                const unsigned short m = gang.Read();
+                if (m != 0 && MisCompare(DEV_OP_BLANKCHECK, static_cast<unsigned char>(m), addr + j, 0xFFFF) == 0)
+                    return 3;
             }
         }
-        if (partial) SetDutsState(0xFF);
-    }
+        return 0;
+    };
+    int result = BlankCheckWalk(*this, n, disturb, true, pages);
     if (ResetDevice() != 0) result = 3;
     return result;
 }
@@ -295,38 +276,21 @@ int StdNand::BlankCheck_SM()
     Host()->MemFree(ones);
     prepare();
 
-    int result = 0;
-    const unsigned long dies = DieCount();
-    for (unsigned long k = 0; k < n && result == 0; ++k) {
-        if (!Host()->BlockSelectGet(1, k)) continue;
-        if (Host()->SystemEventCheck() != 0) {
-            result = 1;
-            break;
+    // Whole pages compared in the FPGA; only the lane mask comes back.
+    auto compare = [&](unsigned long k, unsigned long* dieBlocks) {
+        for (unsigned long p = 0; p < pages; ++p) {
+            unsigned long addr[5] = {};
+            GenerateDevAddr(dieBlocks, p, addr);
+            api.SM_SetNandAddr(addr, false);
+            api.SM_DataCompareBuff8(m_PageWords, false, true);
+            const unsigned char m = api.SM_VerData_GetResult();
+            if (m == 0) continue;
+            dbgprintf("BlankCheck fail, blk %d, page %d\n", static_cast<int>(k), static_cast<int>(p));
+            if (MisCompare(DEV_OP_BLANKCHECK, m, DeviceAddrCompute(k, p), 0xFFFF) == 0) return 3;
         }
-        bool partial = false;
-        if (!disturb.Select(k, partial)) continue;
-        unsigned long phys[MAX_SOCKET_NUM];
-        unsigned long dieBlocks[MAX_SOCKET_NUM];
-        unsigned long dieIndex[MAX_SOCKET_NUM];
-        BlockNumTranslate(k, phys, dieBlocks, dieIndex);
-        for (unsigned long d = 0; d < dies && result == 0; ++d) {
-            if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
-            for (unsigned long p = 0; p < pages; ++p) {
-                unsigned long addr[5] = {};
-                GenerateDevAddr(dieBlocks, p, addr);
-                api.SM_SetNandAddr(addr, false);
-                api.SM_DataCompareBuff8(m_PageWords, false, true);
-                const unsigned char m = api.SM_VerData_GetResult();
-                if (m == 0) continue;
-                dbgprintf("BlankCheck fail, blk %d, page %d\n", static_cast<int>(k), static_cast<int>(p));
-                if (MisCompare(DEV_OP_BLANKCHECK, m, DeviceAddrCompute(k, p), 0xFFFF) == 0) {
-                    result = 3;
-                    break;
-                }
-            }
-        }
-        if (partial) SetDutsState(0xFF);
-    }
+        return 0;
+    };
+    int result = BlankCheckWalk(*this, n, disturb, false, compare);
     api.SM_ResetSwitchMask();
     if (ResetDevice() != 0) result = 3;
     return result;

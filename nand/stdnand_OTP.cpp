@@ -5,6 +5,7 @@
 
 #include "ose.h"
 #include "stdnand.h"
+#include "stdnand_Walk.h"
 
 static const char* const kSrc = "nand\\stdnand_OTP";
 
@@ -12,10 +13,7 @@ namespace {
 
 enum class OtpOp { BlankCheck, Program, Verify, Read };
 
-unsigned short Word16(const unsigned char* data, unsigned long i)
-{
-    return static_cast<unsigned short>((data[2 * i] << 8) | data[2 * i + 1]);
-}
+using nandwalk::BusWord16;
 
 int AddrCyclesOf(std::uint32_t style)
 {
@@ -160,7 +158,7 @@ private:
             return;
         }
         std::vector<unsigned short> w(words ? words : 1);
-        for (unsigned long i = 0; i < words; ++i) w[i] = Word16(data, i);
+        for (unsigned long i = 0; i < words; ++i) w[i] = BusWord16(data, i);
         m_e.m_nand_api_p->DataWriteBuff16(w.data(), words);
     }
 
@@ -173,8 +171,7 @@ private:
             if (m_e.BusyWait(static_cast<int>(m_e.GetDevParms()->dwProgPolls), AlgorithmTypes::DEV_OP_PROGRAM, address,
                              true) != 0)
                 return 6;
-            m_e.ComparePortSet(static_cast<unsigned short>(m_e.m_ReadyBitMask | 0x80));
-            m_e.CompareMaskSet(static_cast<unsigned short>(~(m_e.m_ReadyBitMask | 0x81)));
+            nandwalk::StatusCompareSet(m_e);
             const unsigned short m = m_e.m_nand_api_p->m_pGangPort.Read();
             if (m != 0 &&
                 m_e.MisCompare(AlgorithmTypes::DEV_OP_PROGRAM, static_cast<unsigned char>(m), base,
@@ -206,7 +203,7 @@ private:
         case OtpOp::Verify:
             m_e.CompareMaskSet(m_e.m_DefBBMarkCompMask);
             for (unsigned long i = 0; i < words; ++i) {
-                m_e.ComparePortSet(bus8 ? data[i] : Word16(data, i));
+                m_e.ComparePortSet(bus8 ? data[i] : BusWord16(data, i));
                 const unsigned short m = gang.Read();
                 if (m != 0 &&
                     m_e.MisCompare(AlgorithmTypes::DEV_OP_VERIFY, static_cast<unsigned char>(m), base + i,

@@ -3,20 +3,11 @@
 // forms of writing a page's data.
 #include <cstring>
 
-#include "LM_Phapi.h"
 #include "ose.h"
 #include "stdnand.h"
+#include "stdnand_Walk.h"
 
-namespace {
-
-// Device word i of a page buffer, as the controller's big-endian bus takes
-// it from memory: the first byte is the high half.
-unsigned short Word16(const unsigned char* data, unsigned long i)
-{
-    return static_cast<unsigned short>((data[2 * i] << 8) | data[2 * i + 1]);
-}
-
-}  // namespace
+using nandwalk::BusWord16;
 
 // ---------------------------------------------------------------- dispatch
 
@@ -29,8 +20,12 @@ int StdNand::Program(ImagePageInfo& window)
         // the next job may bring another image.
         m_bImageBBMarksChecked = false;
         m_FreePageScanPos = 0;
-        if (m_pPageFreeStatus)
-            std::memset(m_pPageFreeStatus, 0, static_cast<std::size_t>(m_ImgBlocks) * m_PagesPerBlk / 8);
+        if (m_pPageFreeStatus) {
+            // Every byte that holds a bit of an image page, the last partly
+            // filled one included.
+            const std::size_t bits = static_cast<std::size_t>(m_ImgBlocks) * m_PagesPerBlk;
+            std::memset(m_pPageFreeStatus, 0, (bits + 7) / 8);
+        }
         if (m_pBlockLastFreeSpaceBgnPage)
             for (std::uint32_t b = 0; b < m_ImgBlocks; ++b) m_pBlockLastFreeSpaceBgnPage[b] = 0xFFFF;
         if (m_MarkBadMode == 0) WriteNewBadBlocks();
@@ -48,13 +43,12 @@ int StdNand::Program(ImagePageInfo& window)
         if (r != 0) return r;
     }
 
-    int result;
-    if ((m_pDevParms->dwAlgoFlags & FORCE_STD_MODE) || !m_nand_api_p->SpeedUpInstalled())
-        result = Program_Std(window);
-    else if (IsSupported(ALG_SUPPORT_QS, nullptr) && window.img_kind == IMG_KIND_STREAM)
-        result = PV_QS(window, DEV_OP_PROGRAM);
-    else
-        result = Program_SM(window);
+    int result = 0;
+    switch (nandwalk::PathOf(*this, &window)) {
+    case nandwalk::JobPath::Cpu: result = Program_Std(window); break;
+    case nandwalk::JobPath::Quickstride: result = PV_QS(window, DEV_OP_PROGRAM); break;
+    case nandwalk::JobPath::StateMachine: result = Program_SM(window); break;
+    }
 
     if (result == 0 && m_otp_info_p) result = ProgramOTP(window);
     if (result == 0 && ResetDevice() != 0) result = 6;
@@ -67,32 +61,21 @@ int StdNand::Program(ImagePageInfo& window)
 int StdNand::Program_Std(ImagePageInfo& window)
 {
     const unsigned long first = window.first_block;
-    const unsigned long stop = first + window.num_blocks;
-    dbgprintf("StdNand::Program() blk %d to %d\n", static_cast<int>(first), static_cast<int>(stop) - 1);
-    const unsigned long limit = m_bb_mgr_p->NumBlocksProgGet();
-    const unsigned long end = stop < limit ? stop : limit;
+    dbgprintf("StdNand::Program() blk %d to %d\n", static_cast<int>(first),
+              static_cast<int>(first + window.num_blocks) - 1);
+    nandwalk::BlockWalk walk;
+    walk.first = first;
+    walk.end = nandwalk::WindowEnd(window, m_bb_mgr_p->NumBlocksProgGet());
+    walk.ask = nandwalk::Ask::AbortThenSelect;
+    walk.hostOffset = true;
+    walk.die = [&](unsigned long k, unsigned long*, unsigned long* dieBlocks) {
+        return ProgramBlock_Std(window, k, dieBlocks) != 0 ? 6 : 0;
+    };
 
     if (ResetDevice() != 0) return 6;
     CELow();
     m_bProgInFlight = false;
-
-    int result = 0;
-    const unsigned long dies = DieCount();
-    for (unsigned long k = first; k < end && result == 0; ++k) {
-        if (Host()->SystemEventCheck() != 0) {
-            result = 1;
-            break;
-        }
-        if (!Host()->BlockSelectGet(1, k + static_cast<unsigned long>(m_HostBlockOffset))) continue;
-        unsigned long phys[MAX_SOCKET_NUM];
-        unsigned long dieBlocks[MAX_SOCKET_NUM];
-        unsigned long dieIndex[MAX_SOCKET_NUM];
-        BlockNumTranslate(k, phys, dieBlocks, dieIndex);
-        for (unsigned long d = 0; d < dies && result == 0; ++d) {
-            if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
-            if (ProgramBlock_Std(window, k, dieBlocks) != 0) result = 6;
-        }
-    }
+    int result = nandwalk::Run(*this, walk);
     if (result == 0) result = ProgStatusCheck();
     if (ResetDevice() != 0) result = 6;
     if (result == 0) m_bImageBBMarksChecked = true;
@@ -101,17 +84,10 @@ int StdNand::Program_Std(ImagePageInfo& window)
 
 // ------------------------------------------------------- common page steps
 
-bool StdNand::ProgPageGet(ImagePageInfo& window, unsigned long block, unsigned long page,
-                          BadBlockMgr::DATA_MODE_E& mode, unsigned char** data, unsigned long& words,
-                          unsigned char& lanes)
+bool StdNand::ProgPageGet(ImagePageInfo& window, unsigned long block, unsigned long page, nandwalk::PageData& pd)
 {
     if (SkipPageAsFree(block, page)) return false;
-    words = m_bb_mgr_p->NumWordsProgPerPageGet(block, page);
-    mode = BadBlockMgr::DATA_MODE_SHARED;
-    for (int i = 0; i < MAX_SOCKET_NUM; ++i) data[i] = nullptr;
-    m_bb_mgr_p->PageDataGet(block, page, mode, data, window);
-    lanes = CheckDutlife(mode, const_cast<const unsigned char**>(data));
-    if (lanes == 0) return false;
+    if (!nandwalk::PageFetch(*this, window, block, page, pd)) return false;
 
     if (m_bCheckBBMarkInData && !m_bImageBBMarksChecked) {
         const int blk = static_cast<int>(block);
@@ -120,12 +96,12 @@ bool StdNand::ProgPageGet(ImagePageInfo& window, unsigned long block, unsigned l
         for (int i = 0; i < markPages && !markPage; ++i)
             markPage = static_cast<unsigned long>(GetRealBBMarkPage(blk, i)) == page;
         if (markPage) {
+            unsigned short* marks = nullptr;
             if (m_bb_mgr_p->HasSpecialBBmark())
-                CheckImageBadBlkmark(words, data, mode, block, page, m_bb_mgr_p->GetSpecialBBmark());
-            else if (m_DataWidth == 16 && words < 0x400)
-                CheckImageBadBlkmark(words, data, mode, block, page, default_BBmark_16bitsmallpage);
-            else
-                CheckImageBadBlkmark(words, data, mode, block, page, nullptr);
+                marks = m_bb_mgr_p->GetSpecialBBmark();
+            else if (m_DataWidth == 16 && pd.words < 0x400)
+                marks = default_BBmark_16bitsmallpage;
+            CheckImageBadBlkmark(pd.words, pd.data, pd.mode, block, page, marks);
         }
     }
     return true;
@@ -138,12 +114,7 @@ bool StdNand::ProgPageLanesSet(unsigned char lanes, int* result)
     // The program in flight ran on every lane: its status must be read
     // before lanes leave the job for this page, or their failures go unseen.
     *result = ProgStatusCollect(true);
-    if (*result != 0) return false;
-    if (!SetDutsState(lanes)) {
-        SetDutsState(0xFF);
-        return false;
-    }
-    return true;
+    return *result == 0 && nandwalk::LanesKeep(*this, lanes);
 }
 
 // ------------------------------------------------------------ CPU page loop
@@ -155,23 +126,18 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& window, unsigned long block, unsign
     const bool noPipeline = (m_pDevParms->dwPageFlags & PROG_NO_PIPELINE) != 0;
     int result = 0;
     for (unsigned long p = 0; p < m_PagesPerBlk && result == 0; ++p) {
-        BadBlockMgr::DATA_MODE_E mode;
-        unsigned char* data[MAX_SOCKET_NUM];
-        unsigned long words = 0;
-        unsigned char lanes = 0;
-        if (!ProgPageGet(window, block, p, mode, data, words, lanes)) continue;
-        if (!ProgPageLanesSet(lanes, &result)) continue;
-        const bool partial = lanes != 0xFF;
+        nandwalk::PageData pd;
+        if (!ProgPageGet(window, block, p, pd) || !ProgPageLanesSet(pd.lanes, &result)) continue;
 
         result = GetProgResult(block, dieBlocks, p);
         if (result == 0) {
             if (BlkAddSet(CMD_PROGRAM, false, block, dieBlocks, p, polls, false) != 0) {
                 result = 2;
             } else {
-                if (mode == BadBlockMgr::DATA_MODE_SHARED)
-                    PageProgramGang(data[0], words);
+                if (pd.Shared())
+                    PageProgramGang(pd.data[0], pd.words);
                 else
-                    PageProgramSet(data, words);
+                    PageProgramSet(pd.data, pd.words);
                 CmdCycle(CMD_PROGRAM_CONFIRM);
                 Spin(10);
                 m_bProgInFlight = true;
@@ -181,7 +147,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& window, unsigned long block, unsign
                 if (noPipeline) result = GetProgResult(block, dieBlocks, p);
             }
         }
-        if (partial) SetDutsState(0xFF);
+        if (pd.Partial()) SetDutsState(0xFF);
     }
     return result;
 }
@@ -205,9 +171,7 @@ int StdNand::ProgStatusCheck()
 
 int StdNand::ProgStatusCollect(bool pollDelay)
 {
-    // Ready, not write-protected and passed.
-    ComparePortSet(static_cast<unsigned short>(m_ReadyBitMask | 0x80));
-    CompareMaskSet(static_cast<unsigned short>(~(m_ReadyBitMask | 0x81)));
+    nandwalk::StatusCompareSet(*this);
     if (!m_bProgInFlight) return 0;
     m_bProgInFlight = false;
 
@@ -255,7 +219,7 @@ void StdNand::PageProgramGang(unsigned char* data, unsigned long words)
     unsigned short chunk[256];
     for (unsigned long i = 0; i < words;) {
         unsigned long n = 0;
-        for (; n < 256 && i < words; ++n, ++i) chunk[n] = Word16(data, i);
+        for (; n < 256 && i < words; ++n, ++i) chunk[n] = BusWord16(data, i);
         m_nand_api_p->DataWriteBuff16(chunk, n);
     }
 }
@@ -267,7 +231,7 @@ void StdNand::PageProgramSet(unsigned char** data, unsigned long words)
     for (unsigned long i = 0; i < words; ++i) {
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
             unsigned short v = 0;
-            if (data[s]) v = m_DataWidth == 8 ? data[s][i] : Word16(data[s], i);
+            if (data[s]) v = m_DataWidth == 8 ? data[s][i] : BusWord16(data[s], i);
             api.m_pDutAddrReg[s] = v;
         }
         // Every lane takes its own word from its lane register in this strobe.

@@ -4,17 +4,22 @@
 // are written by the CPU in between.
 #include "ose.h"
 #include "stdnand.h"
+#include "stdnand_Walk.h"
 
 int StdNand::Program_SM(ImagePageInfo& window)
 {
-    const unsigned long first = window.first_block;
-    const unsigned long stop = first + window.num_blocks;
-    const unsigned long limit = m_bb_mgr_p->NumBlocksProgGet();
-    const unsigned long end = stop < limit ? stop : limit;
-    dbgprintf("StdNand::Program_SM() blk %d to %d\n", static_cast<int>(first), static_cast<int>(end) - 1);
-    if (end <= first) return 0;
-
     NANDHardwareAPI& api = *m_nand_api_p;
+    nandwalk::BlockWalk walk;
+    walk.first = window.first_block;
+    walk.end = nandwalk::WindowEnd(window, m_bb_mgr_p->NumBlocksProgGet());
+    walk.ask = nandwalk::Ask::AbortThenSelect;
+    walk.translated = [&](unsigned long) { api.SM_ResetSwitchMask(); };
+    walk.die = [&](unsigned long k, unsigned long*, unsigned long* dieBlocks) {
+        return ProgramBlock_SM(window, k, dieBlocks) != 0 ? 6 : 0;
+    };
+    dbgprintf("StdNand::Program_SM() blk %d to %d\n", static_cast<int>(walk.first), static_cast<int>(walk.end) - 1);
+    if (walk.end <= walk.first) return 0;
+
     if (ResetDevice() != 0) return 6;
     CELow();
     if (Host()->SystemEventCheck() != 0) return 1;
@@ -27,26 +32,17 @@ int StdNand::Program_SM(ImagePageInfo& window)
     api.SM_SetInterleavedVerify(m_bVerifyAfterProg);
     CompareMaskSet(m_DefBBMarkCompMask);
     m_bProgInFlight = false;
+    m_bProgInFlightSM = false;
 
-    int result = 0;
-    const unsigned long dies = DieCount();
-    for (unsigned long k = first; k < end && result == 0; ++k) {
-        if (Host()->SystemEventCheck() != 0) {
-            result = 1;
-            break;
-        }
-        if (!Host()->BlockSelectGet(1, k)) continue;
-        unsigned long phys[MAX_SOCKET_NUM];
-        unsigned long dieBlocks[MAX_SOCKET_NUM];
-        unsigned long dieIndex[MAX_SOCKET_NUM];
-        BlockNumTranslate(k, phys, dieBlocks, dieIndex);
-        api.SM_ResetSwitchMask();
-        for (unsigned long d = 0; d < dies && result == 0; ++d) {
-            if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
-            if (ProgramBlock_SM(window, k, dieBlocks) != 0) result = 6;
-        }
-    }
+    int result = nandwalk::Run(*this, walk);
     api.SM_ResetSwitchMask();
+    // The state machine's result holds no pass/fail of the device. Without
+    // the read-back, the device's status of the walk's last program is read
+    // by the status check, as for a program the CPU started.
+    if (result == 0 && m_bProgInFlightSM && !m_bVerifyAfterProg) {
+        m_bProgInFlight = true;
+        m_bProgInFlightSM = false;
+    }
     if (result == 0) result = ProgStatusCheck();
     if (ResetDevice() != 0) result = 6;
     return result;
@@ -66,24 +62,19 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& window, unsigned long block, unsigne
 
     int result = 0;
     for (unsigned long p = 0; p < m_PagesPerBlk && result == 0; ++p) {
-        BadBlockMgr::DATA_MODE_E mode;
-        unsigned char* data[MAX_SOCKET_NUM];
-        unsigned long words = 0;
-        unsigned char lanes = 0;
-        if (!ProgPageGet(window, block, p, mode, data, words, lanes)) continue;
-        if (!ProgPageLanesSet(lanes, &result)) continue;
-        const bool partial = lanes != 0xFF;
+        nandwalk::PageData pd;
+        if (!ProgPageGet(window, block, p, pd) || !ProgPageLanesSet(pd.lanes, &result)) continue;
 
         unsigned long addr[5] = {};
         GenerateDevAddr(dieBlocks, p, addr);
         api.SM_SetNandAddr(addr, half);
-        if (mode == BadBlockMgr::DATA_MODE_SHARED) api.CopyData2BRAM(data[0], half, words * wordBytes);
+        if (pd.Shared()) api.CopyData2BRAM(pd.data[0], half, pd.words * wordBytes);
 
         // The previous page's program; this page's address and data are loaded.
         result = GetProgResult(block, dieBlocks, p);
         if (result == 0) {
-            if (mode == BadBlockMgr::DATA_MODE_SHARED) {
-                api.SM_DataWriteBuff8(words, half);
+            if (pd.Shared()) {
+                api.SM_DataWriteBuff8(pd.words, half);
                 m_bProgInFlight = true;
                 m_bProgInFlightSM = true;
                 m_ProgInFlightBlock = block;
@@ -91,7 +82,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& window, unsigned long block, unsigne
             } else {
                 api.SM_ResetSwitchMask();
                 if (BlkAddSet(CMD_PROGRAM, false, block, dieBlocks, p, polls, false) == 0) {
-                    PageProgramSet(data, words);
+                    PageProgramSet(pd.data, pd.words);
                     CmdCycle(CMD_PROGRAM_CONFIRM);
                     Spin(10);
                     const unsigned long at = DeviceAddrCompute(block, p);
@@ -110,7 +101,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& window, unsigned long block, unsigne
                             if (PageReadSetup(block, dieBlocks, p) != 0)
                                 result = 2;
                             else
-                                result = PageVerifySet(block, p, data, VerifyWordsGet(block, words));
+                                result = PageVerifySet(block, p, pd.data, VerifyWordsGet(block, pd.words));
                         }
                     }
                 }
@@ -118,7 +109,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& window, unsigned long block, unsigne
             }
         }
         half = !half;
-        if (partial) SetDutsState(0xFF);
+        if (pd.Partial()) SetDutsState(0xFF);
     }
     if (result == 0) result = GetProgResult(block, dieBlocks, m_PagesPerBlk - 1);
     api.SM_ResetSwitchMask();

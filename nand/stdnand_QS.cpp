@@ -282,11 +282,6 @@ BadBlockMgr::DATA_MODE_E QsPass::PageData(unsigned long k, unsigned long p, unsi
     unsigned char* testData[StdNand::MAX_SOCKET_NUM] = {};
     scheme.PageDataGet(k, p, testMode, testData, test);
     m_e.DestroyPseudoImagePageInfo(test);
-    // The test call may have reused the scheme's page buffers: the data
-    // that is written or compared comes from the real window again.
-    for (int i = 0; i < StdNand::MAX_SOCKET_NUM; ++i) data[i] = nullptr;
-    BadBlockMgr::DATA_MODE_E again = BadBlockMgr::DATA_MODE_SHARED;
-    scheme.PageDataGet(k, p, again, data, m_window);
     return mode;
 }
 

@@ -4,24 +4,21 @@
 // the state machine.
 #include <vector>
 
-#include "LM_Phapi.h"
 #include "ose.h"
 #include "stdnand.h"
+#include "stdnand_Walk.h"
 
 static const char* const kSrc = "nand\\stdnand_Verify";
 
 namespace {
 
-unsigned short Word16(const unsigned char* data, unsigned long i)
-{
-    return static_cast<unsigned short>((data[2 * i] << 8) | data[2 * i + 1]);
-}
+using nandwalk::BusWord16;
 
 // The page as the 16-bit bus carries it (see PageProgramGang).
 std::vector<unsigned short> Words16(const unsigned char* data, unsigned long words)
 {
     std::vector<unsigned short> w(words ? words : 1);
-    for (unsigned long i = 0; i < words; ++i) w[i] = Word16(data, i);
+    for (unsigned long i = 0; i < words; ++i) w[i] = BusWord16(data, i);
     return w;
 }
 
@@ -57,13 +54,14 @@ bool LaneWithinBudget(StdNand& e, unsigned long block, unsigned long page, int l
     return pass;
 }
 
+// The window's blocks up to the scheme's limit: what it offers to read in a
+// verify job, else what it offers to program.
 unsigned long WalkEnd(StdNand& e, const ImagePageInfo& window)
 {
     const std::uint32_t* op = e.Host()->CurrentOpGet();
     const unsigned long limit = (op && op[0] == HOST_OP_VERIFY_JOB) ? e.m_bb_mgr_p->NumBlocksReadGet()
                                                                      : e.m_bb_mgr_p->NumBlocksProgGet();
-    const unsigned long stop = static_cast<unsigned long>(window.first_block) + window.num_blocks;
-    return stop < limit ? stop : limit;
+    return nandwalk::WindowEnd(window, limit);
 }
 
 }  // namespace
@@ -73,13 +71,12 @@ unsigned long WalkEnd(StdNand& e, const ImagePageInfo& window)
 int StdNand::Verify(ImagePageInfo& window)
 {
     SwitchToDie(0, nullptr);
-    int result;
-    if ((m_pDevParms->dwAlgoFlags & FORCE_STD_MODE) || !m_nand_api_p->SpeedUpInstalled())
-        result = Verify_Std(window);
-    else if (IsSupported(ALG_SUPPORT_QS, nullptr) && window.img_kind == IMG_KIND_STREAM)
-        result = PV_QS(window, DEV_OP_VERIFY);
-    else
-        result = Verify_SM(window);
+    int result = 0;
+    switch (nandwalk::PathOf(*this, &window)) {
+    case nandwalk::JobPath::Cpu: result = Verify_Std(window); break;
+    case nandwalk::JobPath::Quickstride: result = PV_QS(window, DEV_OP_VERIFY); break;
+    case nandwalk::JobPath::StateMachine: result = Verify_SM(window); break;
+    }
     if (result == 0 && m_otp_info_p) result = VerifyOTP(window);
     if (result == 0 && ResetDevice() != 0) result = 11;
     return result;
@@ -167,25 +164,15 @@ int StdNand::Verify_Std(ImagePageInfo& window)
     const unsigned long first = window.first_block;
     dbgprintf("StdNand::Verify() blk %d to %d\n", static_cast<int>(first),
               static_cast<int>(first + window.num_blocks) - 1);
-    const unsigned long end = WalkEnd(*this, window);
+    nandwalk::BlockWalk walk;
+    walk.first = first;
+    walk.end = WalkEnd(*this, window);
+    walk.hostOffset = true;
+    walk.die = [&](unsigned long k, unsigned long*, unsigned long* dieBlocks) {
+        return VerifyBlock_Std(window, k, dieBlocks) != 0 ? 11 : 0;
+    };
     CELow();
-    int result = 0;
-    const unsigned long dies = DieCount();
-    for (unsigned long k = first; k < end && result == 0; ++k) {
-        if (!Host()->BlockSelectGet(1, k + static_cast<unsigned long>(m_HostBlockOffset))) continue;
-        if (Host()->SystemEventCheck() != 0) {
-            result = 1;
-            break;
-        }
-        unsigned long phys[MAX_SOCKET_NUM];
-        unsigned long dieBlocks[MAX_SOCKET_NUM];
-        unsigned long dieIndex[MAX_SOCKET_NUM];
-        BlockNumTranslate(k, phys, dieBlocks, dieIndex);
-        for (unsigned long d = 0; d < dies && result == 0; ++d) {
-            if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
-            if (VerifyBlock_Std(window, k, dieBlocks) != 0) result = 11;
-        }
-    }
+    int result = nandwalk::Run(*this, walk);
     if (ResetDevice() != 0) result = 11;
     return result;
 }
@@ -204,25 +191,15 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& window, unsigned long block, unsigne
 
     int result = 0;
     for (unsigned long p = 0; p < m_PagesPerBlk && result == 0; ++p) {
-        const unsigned long words = m_bb_mgr_p->NumWordsProgPerPageGet(block, p);
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
-        unsigned char* data[MAX_SOCKET_NUM] = {};
-        m_bb_mgr_p->PageDataGet(block, p, mode, data, window);
-        const unsigned char lanes = CheckDutlife(mode, const_cast<const unsigned char**>(data));
-        if (lanes == 0) continue;
-        const bool partial = lanes != 0xFF;
-        if (partial && !SetDutsState(lanes)) {
-            SetDutsState(0xFF);
-            continue;
-        }
+        nandwalk::PageData pd;
+        if (!nandwalk::PageFetch(*this, window, block, p, pd) || !nandwalk::LanesKeep(*this, pd.lanes)) continue;
         if (PageReadSetup(block, dieBlocks, p) != 0) {
             result = 2;
         } else {
-            const unsigned long n = VerifyWordsGet(block, words);
-            result = mode == BadBlockMgr::DATA_MODE_SHARED ? PageVerifyGang(block, p, data[0], n)
-                                                           : PageVerifySet(block, p, data, n);
+            const unsigned long n = VerifyWordsGet(block, pd.words);
+            result = pd.Shared() ? PageVerifyGang(block, p, pd.data[0], n) : PageVerifySet(block, p, pd.data, n);
         }
-        if (partial) SetDutsState(0xFF);
+        if (pd.Partial()) SetDutsState(0xFF);
     }
     if ((m_pDevParms->dwResetFlags & RESET_AFTER_VERIFY_BLK) && ResetDie() != 0) result = 11;
     return result;
@@ -279,7 +256,7 @@ int StdNand::PageVerifySet(unsigned long block, unsigned long page, unsigned cha
         unsigned short expected[MAX_SOCKET_NUM];
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
             expected[s] = 0;
-            if (data[s]) expected[s] = bus8 ? data[s][i] : Word16(data[s], i);
+            if (data[s]) expected[s] = bus8 ? data[s][i] : BusWord16(data[s], i);
             api.m_pDutAddrReg[s] = expected[s];
         }
         // Per-lane compare: each lane against its own lane register.
@@ -319,20 +296,28 @@ int StdNand::PageVerifySet(unsigned long block, unsigned long page, unsigned cha
 
 int StdNand::Verify_SM(ImagePageInfo& window)
 {
-    const unsigned long first = window.first_block;
-    const unsigned long end = WalkEnd(*this, window);
+    NANDHardwareAPI& api = *m_nand_api_p;
+    nandwalk::BlockWalk walk;
+    walk.first = window.first_block;
+    walk.end = WalkEnd(*this, window);
+    walk.translated = [&](unsigned long) {
+        api.SM_ResetSwitchMask();
+        api.SM_SetSwitchMask(2, 1);
+    };
+    walk.die = [&](unsigned long k, unsigned long*, unsigned long* dieBlocks) {
+        return VerifyBlock_SM(window, k, dieBlocks) != 0 ? 11 : 0;
+    };
     const unsigned long pages = m_PagesPerBlk / m_VerifyStep;
-    dbgprintf("StdNand::Verify_SM() blk %d to %d\n", static_cast<int>(first), static_cast<int>(end) - 1);
+    dbgprintf("StdNand::Verify_SM() blk %d to %d\n", static_cast<int>(walk.first), static_cast<int>(walk.end) - 1);
     if (pages != m_PagesPerBlk)
         dbgprintf("StdNand::Verify_SM() - Verifying %d device pages per device block\n", static_cast<int>(pages));
-    if (end <= first) return 0;
+    if (walk.end <= walk.first) return 0;
     const std::uint32_t* op = Host()->CurrentOpGet();
     if (m_bVerifyAfterProg && op && op[0] == HOST_OP_PROGRAM_JOB) {
         dbgprintf("%s - Skip separate Verify\n", "Verify After Programming");
         return 0;
     }
 
-    NANDHardwareAPI& api = *m_nand_api_p;
     if (ResetDevice() != 0) return 11;
     if (Host()->SystemEventCheck() != 0) return 1;
     (void)api.m_pGangPort.Read();
@@ -341,25 +326,7 @@ int StdNand::Verify_SM(ImagePageInfo& window)
     api.SM_SetSwitchMask(2, 1);
     CompareMaskSet(m_DefBBMarkCompMask);
 
-    int result = 0;
-    const unsigned long dies = DieCount();
-    for (unsigned long k = first; k < end && result == 0; ++k) {
-        if (!Host()->BlockSelectGet(1, k)) continue;
-        if (Host()->SystemEventCheck() != 0) {
-            result = 1;
-            break;
-        }
-        unsigned long phys[MAX_SOCKET_NUM];
-        unsigned long dieBlocks[MAX_SOCKET_NUM];
-        unsigned long dieIndex[MAX_SOCKET_NUM];
-        BlockNumTranslate(k, phys, dieBlocks, dieIndex);
-        api.SM_ResetSwitchMask();
-        api.SM_SetSwitchMask(2, 1);
-        for (unsigned long d = 0; d < dies && result == 0; ++d) {
-            if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
-            if (VerifyBlock_SM(window, k, dieBlocks) != 0) result = 11;
-        }
-    }
+    int result = nandwalk::Run(*this, walk);
     api.SM_ResetSwitchMask();
     if (ResetDevice() != 0) result = 11;
     return result;
@@ -392,33 +359,25 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& window, unsigned long block, unsigned
 
     int result = 0;
     for (unsigned long p = 0; p < pages && result == 0; ++p) {
-        const unsigned long words = m_bb_mgr_p->NumWordsProgPerPageGet(block, p);
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
-        unsigned char* data[MAX_SOCKET_NUM] = {};
-        m_bb_mgr_p->PageDataGet(block, p, mode, data, window);
-        const unsigned char lanes = CheckDutlife(mode, const_cast<const unsigned char**>(data));
-        if (lanes == 0) continue;
-        const bool partial = lanes != 0xFF;
-        if (partial) {
+        nandwalk::PageData pd;
+        if (!nandwalk::PageFetch(*this, window, block, p, pd)) continue;
+        if (pd.Partial()) {
             // The compare in flight covered every lane; take its result
             // before lanes leave the job for this page.
             result = collect();
             if (result != 0) break;
-            if (!SetDutsState(lanes)) {
-                SetDutsState(0xFF);
-                continue;
-            }
+            if (!nandwalk::LanesKeep(*this, pd.lanes)) continue;
         }
-        const unsigned long n = VerifyWordsGet(block, words);
+        const unsigned long n = VerifyWordsGet(block, pd.words);
 
         unsigned long addr[5] = {};
         GenerateDevAddr(dieBlocks, p, addr);
         api.SM_SetNandAddr(addr, half);
-        if (mode == BadBlockMgr::DATA_MODE_SHARED) api.CopyData2BRAM(data[0], half, words * wordBytes);
+        if (pd.Shared()) api.CopyData2BRAM(pd.data[0], half, pd.words * wordBytes);
 
         result = collect();
         if (result == 0) {
-            if (mode == BadBlockMgr::DATA_MODE_SHARED) {
+            if (pd.Shared()) {
                 api.SM_DataCompareBuff8(n, half, true);
                 pending = true;
                 pendingPage = p;
@@ -427,12 +386,12 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& window, unsigned long block, unsigned
                 if (PageReadSetup(block, dieBlocks, p) != 0)
                     result = 2;
                 else
-                    result = PageVerifySet(block, p, data, n);
+                    result = PageVerifySet(block, p, pd.data, n);
                 api.SM_SetSwitchMask(2, 1);
             }
         }
         half = !half;
-        if (partial) SetDutsState(0xFF);
+        if (pd.Partial()) SetDutsState(0xFF);
     }
     if (result == 0) result = collect();
     return result;

@@ -1,11 +1,11 @@
 #include "Bench.h"
 
-#include <sys/resource.h>
+#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,9 +18,10 @@ namespace nandjob {
 namespace {
 
 constexpr int kSockets = 4;
-// Write and read cycle time of the part's data bus (typical for this class
-// of part); the model's busy times come from NandTimings.
-constexpr double kBusCycleNs = 25.0;
+// The part's minimum write and read cycle time (tWC, tRC): the device model
+// times the busy phases (NandTimings) but not single bus cycles, and no
+// board can move a byte to or from the part faster than this.
+constexpr double kPartCycleNs = 25.0;
 
 double CpuNow()
 {
@@ -29,7 +30,8 @@ double CpuNow()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// CPU seconds to copy the image's bytes to four destinations.
+// CPU seconds to copy the image's bytes to four destinations (already
+// touched, so page faults are not counted).
 double MemcpySeconds(const std::vector<std::uint8_t>& src)
 {
     std::vector<std::vector<std::uint8_t>> dst(kSockets, std::vector<std::uint8_t>(src.size()));
@@ -41,12 +43,31 @@ double MemcpySeconds(const std::vector<std::uint8_t>& src)
     return t;
 }
 
-long PeakKiB()
+// The process's peak resident memory since the last ResetPeak (Linux keeps
+// it as VmHWM); -1 when the system does not tell.
+double PeakMiB()
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return -1;
 }
+
+void ResetPeak()
+{
+    std::ofstream f("/proc/self/clear_refs");
+    f << "5";
+}
+
+// The bench's image file, gone again when the bench ends.
+struct TempFile {
+    std::string path;
+    ~TempFile()
+    {
+        if (!path.empty()) std::remove(path.c_str());
+    }
+};
 
 }  // namespace
 
@@ -66,27 +87,30 @@ int RunBench(std::uint32_t blocks)
     for (auto& b : image) b = static_cast<std::uint8_t>(rng());
     for (std::uint64_t p = 0; p < pages; ++p)
         if (p % g.pagesPerBlock < 2) image[p * pageBytes + g.mainBytes] = 0xFF;
-    const std::string path = "/tmp/nandjob-bench-" + std::to_string(::getpid()) + ".bin";
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(image.data(), 1, image.size(), f);
-        std::fclose(f);
-    } else {
-        std::fprintf(stderr, "nandjob: cannot write %s\n", path.c_str());
-        return 2;
+    TempFile file;
+    const char* tmp = std::getenv("TMPDIR");
+    file.path = std::string(tmp && *tmp ? tmp : "/tmp") + "/nandjob-bench-" + std::to_string(::getpid()) + ".bin";
+    {
+        std::ofstream f(file.path, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        if (!f) throw JobError("bench: cannot write the image to " + file.path);
     }
 
-    // The part's own limit per socket (sockets run in parallel): each page
-    // is transferred and programmed, then read and transferred back.
-    const double limitProgram = static_cast<double>(pages) * (static_cast<double>(t.programNs) + static_cast<double>(pageBytes) * kBusCycleNs) / 1e9;
-    const double limitVerify = static_cast<double>(pages) * (static_cast<double>(t.readNs) + static_cast<double>(pageBytes) * kBusCycleNs) / 1e9;
+    // The part's own limit per socket (the sockets run in parallel): each
+    // page is transferred and programmed, or read and transferred back.
+    const double transfer = static_cast<double>(pageBytes) * kPartCycleNs;
+    const double limitProgram = static_cast<double>(pages) * (static_cast<double>(t.programNs) + transfer) / 1e9;
+    const double limitVerify = static_cast<double>(pages) * (static_cast<double>(t.readNs) + transfer) / 1e9;
 
-    std::printf("bench: %u blocks x %u pages x %llu bytes = %.1f MB of image data on %d sockets\n", blocks,
-                g.pagesPerBlock, static_cast<unsigned long long>(pageBytes), static_cast<double>(imageBytes) / 1e6, kSockets);
-    std::printf("bench: device limit from the model's timings (tPROG %.0f us, tR %.0f us, %.0f ns bus cycle):"
-                " program %.3f s, verify %.3f s\n",
-                static_cast<double>(t.programNs) / 1e3, static_cast<double>(t.readNs) / 1e3, kBusCycleNs, limitProgram, limitVerify);
-    std::printf("\n%-13s %-8s %9s %9s %10s %10s %11s %9s\n", "path", "op", "cpu s", "MB/s", "x memcpy", "device s",
-                "x limit", "peak MiB");
+    std::printf("bench: %u blocks x %u pages x %llu bytes = %.1f MB of image data, on %d sockets\n", blocks,
+                g.pagesPerBlock, static_cast<unsigned long long>(pageBytes), static_cast<double>(imageBytes) / 1e6,
+                kSockets);
+    std::printf("bench: the part's limit from the device model's timings (tPROG %.0f us, tR %.0f us) and its\n"
+                "       %.0f ns cycle: program %.3f s, verify %.3f s per socket, the sockets in parallel\n",
+                static_cast<double>(t.programNs) / 1e3, static_cast<double>(t.readNs) / 1e3, kPartCycleNs,
+                limitProgram, limitVerify);
+    std::printf("\n%-13s %-8s %9s %9s %9s %10s %8s %9s %11s\n", "path", "op", "cpu s", "MB/s", "x memcpy", "device s",
+                "x limit", "peak MiB", "bus/page");
 
     struct Path {
         const char* name;
@@ -96,35 +120,48 @@ int RunBench(std::uint32_t blocks)
     int rc = 0;
     for (auto& p : paths) {
         JobSpec job;
-        job.image = path;
-        job.settings = {{"Bad block handling type", 0x1}};
-        for (int s = 1; s <= kSockets; ++s) job.sockets.push_back(SocketSpec{s, {}, {}, {}, {}, {}, false, false});
+        job.image = file.path;
+        job.settings = {{"Bad block handling type", 0x1, std::nullopt}};
+        for (int s = 1; s <= kSockets; ++s) {
+            SocketSpec sp;
+            sp.socket = s;
+            job.sockets.push_back(sp);
+        }
         job.fpga = p.fpga;
         job.fpgaRevision = p.revision;
         job.operations = {"program", "verify"};
         RunOptions opts;
         opts.echoLog = false;
+        ResetPeak();
         JobOutcome out = RunJob(job, opts);
+        const double peak = PeakMiB();
         const double copy = MemcpySeconds(image);
         for (auto& r : out.ops) {
             if (r.op != "program" && r.op != "verify") continue;
             const double mbps = r.cpuSeconds > 0 ? static_cast<double>(imageBytes) / 1e6 / r.cpuSeconds : 0;
             const double limit = r.op == "program" ? limitProgram : limitVerify;
-            std::printf("%-13s %-8s %9.3f %9.1f %10.1f %10.3f %11.2f %9.1f%s\n", p.name, r.op.c_str(), r.cpuSeconds, mbps,
-                        copy > 0 ? r.cpuSeconds / copy : 0.0, r.deviceSeconds, r.deviceSeconds / limit,
-                        static_cast<double>(PeakKiB()) / 1024.0, r.code ? "  FAILED" : "");
+            std::printf("%-13s %-8s %9.3f %9.1f %9.1f %10.3f %8.2f %9.0f %11.0f%s\n", p.name, r.op.c_str(), r.cpuSeconds,
+                        mbps, copy > 0 ? r.cpuSeconds / copy : 0.0, r.deviceSeconds, r.deviceSeconds / limit, peak,
+                        static_cast<double>(r.busAccesses) / static_cast<double>(pages), r.code ? "  FAILED" : "");
             if (r.code) rc = 1;
         }
         if (out.moduleError) {
             std::printf("%-13s job error %d: %s\n", p.name, out.errorCode, out.errorText.c_str());
             rc = 1;
         }
+        if (out.boardFault) {
+            std::printf("%-13s board fault: %s\n", p.name, out.faultText.c_str());
+            rc = 1;
+        }
         for (auto& s : out.sockets)
             if (!s.passed) rc = 1;
     }
-    std::remove(path.c_str());
-    std::printf("\nx memcpy: CPU time against a plain memcpy of the image to four destinations in the same run.\n"
-                "x limit: simulated device time against the part's own limit.\n");
+    std::printf("\ncpu s, MB/s: host CPU time of the operation and image bytes per CPU second.\n"
+                "x memcpy: that CPU time against a plain memcpy of the image to four destinations, same run.\n"
+                "device s, x limit: simulated device time against the part's own limit.\n"
+                "peak MiB: the process's peak resident memory during the path's job (the bench's own copy of\n"
+                "the image included).\n"
+                "bus/page: the module's accesses to the simulated board per page (data, registers, polls).\n");
     return rc;
 }
 

@@ -1,11 +1,14 @@
 #include "JobRun.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <functional>
 #include <memory>
 #include <random>
+#include <set>
 
 #include "FlashAlg64.h"
 #include "LM_Phapi.h"
@@ -46,23 +49,32 @@ std::vector<std::uint8_t> LoadImage(const JobSpec& job, const Geometry& g)
                 img[page * g.PageBytes() + i] = static_cast<std::uint8_t>(rng());
         return img;
     }
-    std::ifstream in(job.image, std::ios::binary);
+    std::error_code ec;
+    if (std::filesystem::is_directory(job.image, ec)) throw JobError("image " + job.image + ": is a folder, not a file");
+    std::ifstream in(job.image, std::ios::binary | std::ios::ate);
     if (!in) throw JobError("image " + job.image + ": cannot be read");
-    std::vector<std::uint8_t> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
     const std::uint32_t unit = job.imageMainOnly ? g.mainBytes : g.PageBytes();
-    if (raw.empty()) throw JobError("image " + job.image + ": is empty");
-    if (raw.size() % unit)
-        throw JobError("image " + job.image + ": " + std::to_string(raw.size()) + " bytes is not a whole number of " +
+    if (size <= 0) throw JobError("image " + job.image + ": is empty");
+    const auto bytes = static_cast<std::uint64_t>(size);
+    if (bytes % unit)
+        throw JobError("image " + job.image + ": " + std::to_string(bytes) + " bytes is not a whole number of " +
                        std::to_string(unit) + "-byte pages" + (job.imageMainOnly ? " (main areas only)" : " (main + spare)"));
-    const std::uint64_t pages = raw.size() / unit;
+    const std::uint64_t pages = bytes / unit;
     const std::uint64_t blocks = (pages + g.pagesPerBlock - 1) / g.pagesPerBlock;
     if (blocks > g.blocks)
         throw JobError("image " + job.image + ": " + std::to_string(blocks) + " blocks do not fit the device's " +
                        std::to_string(g.blocks));
+    // Whole blocks; a last partial block is filled up with erased pages.
     img.assign(blocks * g.BlockBytes(), 0xFF);
-    for (std::uint64_t p = 0; p < pages; ++p)
-        std::copy_n(raw.begin() + static_cast<std::ptrdiff_t>(p * unit), unit,
-                    img.begin() + static_cast<std::ptrdiff_t>(p * g.PageBytes()));
+    if (!job.imageMainOnly) {
+        in.read(reinterpret_cast<char*>(img.data()), size);
+    } else {
+        for (std::uint64_t p = 0; p < pages && in; ++p)
+            in.read(reinterpret_cast<char*>(img.data() + p * g.PageBytes()), unit);
+    }
+    if (!in) throw JobError("image " + job.image + ": read failed");
     return img;
 }
 
@@ -93,7 +105,8 @@ void SetUpDevice(sim::NandDevice& dev, const SocketSpec& s)
         else
             dev.FlipOnRead(row, f.byte, mask, 1);
     }
-    if (s.deviceId) dev.id[1] = static_cast<std::uint8_t>(*s.deviceId);
+    if (s.makerId) dev.id[0] = *s.makerId;
+    if (s.deviceId) dev.id[1] = *s.deviceId;
     if (s.stuckBusy) dev.SetStuckBusy(true);
 }
 
@@ -124,6 +137,7 @@ void DumpDevice(sim::NandDevice& dev, const std::string& path)
 const char* ResultText(int code)
 {
     switch (code) {
+    case kRaised: return "ended by a job error";
     case 0: return "success";
     case 1: return "stopped";
     case 2: return "command or address cycle failed";
@@ -150,6 +164,50 @@ const char* OpName(int op)
     }
 }
 
+namespace {
+
+// The host as the job runner uses it: it also notes which settings the
+// module asked for, so that a misspelt display text does not pass unseen.
+class JobHost : public sim::SimHost {
+public:
+    int SettingValueGet(const char* name, unsigned long* value) override
+    {
+        if (name) m_asked.insert(name);
+        return SimHost::SettingValueGet(name, value);
+    }
+    int SettingStringGet(const char* name, char** text) override
+    {
+        if (name) m_asked.insert(name);
+        return SimHost::SettingStringGet(name, text);
+    }
+    bool Asked(const std::string& name) const { return m_asked.count(name) != 0; }
+
+    // Job-log lines as they come; the module ends most of them with a line
+    // feed of its own.
+    void EvtLogPost(const char* text) override
+    {
+        SimHost::EvtLogPost(text);
+        if (!m_echo) return;
+        std::string line = JobLog().back();
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        std::printf("%s\n", line.c_str());
+    }
+    void Echo(bool on) { m_echo = on; }
+
+private:
+    std::set<std::string> m_asked;
+    bool m_echo = false;
+};
+
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
 JobOutcome RunJob(const JobSpec& job, const RunOptions& opts)
 {
     const Geometry g = PartGeometry();
@@ -158,11 +216,16 @@ JobOutcome RunJob(const JobSpec& job, const RunOptions& opts)
 
     sim::SimBoard board;
     SetFpga(board, job);
-    sim::SimHost host;
+    JobHost host;
     host.AttachBoard(&board);
-    host.EchoJobLog(opts.echoLog);
+    host.Echo(opts.echoLog);
     host.SetAbortFlag(opts.abortFlag);
-    for (auto& [name, value] : job.settings) host.SetSetting(name, value);
+    for (auto& s : job.settings) {
+        if (s.text)
+            host.SetStringSetting(s.name, *s.text);
+        else
+            host.SetSetting(s.name, s.value);
+    }
 
     unsigned lanes = 0;
     for (auto& s : job.sockets) {
@@ -178,14 +241,31 @@ JobOutcome RunJob(const JobSpec& job, const RunOptions& opts)
         if (!(lanes & (1u << lane))) board.RemoveDevice(lane);
     host.SetSocketsInJob(lanes);
 
-    const std::uint32_t imageBlocks = static_cast<std::uint32_t>(image.size() / g.BlockBytes());
+    const auto imageBlocks = static_cast<std::uint32_t>(image.size() / g.BlockBytes());
     host.SetImage(std::move(image), g.PageBytes(), g.pagesPerBlock);
     bool hasProgram = false;
     for (auto& op : job.operations) hasProgram = hasProgram || op == "program";
     host.SetJobType(hasProgram ? 1 : 2);
+    const bool stream = job.fpga == "quickstride";
+    // The host pages the image through windows of this many blocks.
+    const std::uint32_t window = job.windowBlocks ? std::min(job.windowBlocks, imageBlocks) : imageBlocks;
+
+    // Progress: the block the module is on, shown while an operation runs.
+    // Progress: the block the module is on, shown while an operation of the
+    // job runs, at most ten times a second.
+    std::string running;
+    std::uint32_t progressTotal = 0;
+    std::chrono::steady_clock::time_point shownAt;
+    bool shown = false;
     if (opts.progress) {
         host.SetBlockHook([&](int, unsigned long block) {
-            std::fprintf(stderr, "\r  block %lu/%u   ", block, imageBlocks);
+            if (running.empty() || progressTotal == 0) return;
+            const auto now = std::chrono::steady_clock::now();
+            if (shown && now - shownAt < std::chrono::milliseconds(100)) return;
+            shown = true;
+            shownAt = now;
+            std::fprintf(stderr, "\r  %s: block %lu of %u ", running.c_str(), block + 1, progressTotal);
+            std::fflush(stderr);
         });
     }
 
@@ -203,89 +283,147 @@ JobOutcome RunJob(const JobSpec& job, const RunOptions& opts)
     }
 
     std::vector<std::uint8_t> readBack;
-    auto runOp = [&](const std::string& name, const std::function<int()>& fn) {
-        if (opts.progress) std::fprintf(stderr, "nandjob: %s\n", name.c_str());
+    std::vector<std::string> during;   // the job operation of each failure report
+    std::string lastOp;
+    auto runOp = [&](const std::string& name, std::uint32_t total, const std::function<int()>& fn) {
+        running = name;
+        lastOp = name;
+        progressTotal = total;
+        shown = false;
         const std::uint64_t t0 = board.Bus().NowNs();
-        timespec c0{}, c1{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c0);
+        const std::uint64_t a0 = board.Bus().accessCount;
+        const double c0 = CpuSeconds();
         OpResult r;
         r.op = name;
-        r.code = fn();
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c1);
-        r.deviceSeconds = static_cast<double>(board.Bus().NowNs() - t0) / 1e9;
-        r.cpuSeconds = static_cast<double>(c1.tv_sec - c0.tv_sec) + static_cast<double>(c1.tv_nsec - c0.tv_nsec) / 1e9;
-        if (opts.progress) std::fprintf(stderr, "\r%40s\r", "");
-        out.ops.push_back(r);
+        auto finish = [&] {
+            r.cpuSeconds = CpuSeconds() - c0;
+            r.deviceSeconds = static_cast<double>(board.Bus().NowNs() - t0) / 1e9;
+            r.busAccesses = board.Bus().accessCount - a0;
+            running.clear();
+            if (opts.progress && shown) std::fprintf(stderr, "\r%60s\r", "");
+            while (during.size() < host.FailReports().size()) during.push_back(name);
+            out.ops.push_back(r);
+        };
+        try {
+            r.code = fn();
+        } catch (...) {
+            r.code = kRaised;
+            finish();
+            throw;
+        }
+        finish();
+        if (r.code == 1) out.stopped = true;
         return r.code;
+    };
+    // Program, verify and read go window by window; the first result other
+    // than success ends the operation.
+    auto paged = [&](const std::string& name, std::uint32_t kind, const std::function<int(ImagePageInfo&)>& fn) {
+        runOp(name, imageBlocks, [&] {
+            int rc = 0;
+            for (std::uint32_t first = 0; first < imageBlocks && rc == 0; first += window) {
+                if (kind == IMG_KIND_STREAM) board.Engines().Ms().AttachHost(&host);
+                ImagePageInfo w = host.MakeWindow(first, std::min(window, imageBlocks - first), kind);
+                rc = fn(w);
+            }
+            return rc;
+        });
     };
 
     try {
-        runOp("initialize", [&] { alg->Initialize(); return 0; });
-        runOp("power up", [&] { return alg->PowerUp(); });
+        runOp("initialize", 0, [&] { alg->Initialize(); return 0; });
+        runOp("power up", 0, [&] { return alg->PowerUp(); });
         for (auto& op : job.operations) {
-            if (host.LanesInJob() == 0) break;
+            if (host.LanesInJob() == 0 || out.stopped) break;
             if (op == "erase") {
                 host.SetCurrentOp(2);
-                runOp(op, [&] { return alg->Erase(); });
+                runOp(op, g.blocks, [&] { return alg->Erase(); });
             } else if (op == "blankcheck") {
                 host.SetCurrentOp(1);
-                runOp(op, [&] { return alg->BlankCheck(); });
+                runOp(op, g.blocks, [&] { return alg->BlankCheck(); });
             } else if (op == "program") {
                 host.SetCurrentOp(HOST_OP_PROGRAM);
                 // The host opens its image stream for the streamed steps only: the
                 // board then loads it into the page RAM the other steps use as buffers.
-                if (job.fpga == "quickstride") board.Engines().Ms().AttachHost(&host);
-                ImagePageInfo w = host.MakeWindow(0, imageBlocks, job.fpga == "quickstride" ? IMG_KIND_STREAM : IMG_KIND_ENGINE);
-                runOp(op, [&] { return alg->Program(w); });
+                paged(op, stream ? IMG_KIND_STREAM : IMG_KIND_ENGINE, [&](ImagePageInfo& w) { return alg->Program(w); });
             } else if (op == "verify") {
                 host.SetCurrentOp(hasProgram ? HOST_OP_PROGRAM_JOB : HOST_OP_VERIFY_JOB);
-                if (job.fpga == "quickstride") board.Engines().Ms().AttachHost(&host);
-                ImagePageInfo w = host.MakeWindow(0, imageBlocks, job.fpga == "quickstride" ? IMG_KIND_STREAM : IMG_KIND_ENGINE);
-                runOp(op, [&] { return alg->Verify(w); });
+                paged(op, stream ? IMG_KIND_STREAM : IMG_KIND_ENGINE, [&](ImagePageInfo& w) { return alg->Verify(w); });
             } else if (op == "read") {
                 host.SetCurrentOp(6);
-                ImagePageInfo w = host.MakeWindow(0, imageBlocks);
-                std::fill(host.WindowBytes().begin(), host.WindowBytes().end(), 0xFF);
-                runOp(op, [&] { return alg->Read(w); });
-                readBack = host.WindowBytes();
+                readBack.assign(std::uint64_t{imageBlocks} * g.BlockBytes(), 0xFF);
+                paged(op, IMG_KIND_ENGINE, [&](ImagePageInfo& w) {
+                    std::fill(host.WindowBytes().begin(), host.WindowBytes().end(), 0xFF);
+                    const int rc = alg->Read(w);
+                    const std::size_t bytes = std::size_t{w.num_blocks} * g.BlockBytes();
+                    std::copy_n(host.WindowBytes().begin(), bytes,
+                                readBack.begin() + static_cast<std::ptrdiff_t>(std::size_t{w.first_block} * g.BlockBytes()));
+                    return rc;
+                });
             }
-            if (opts.abortFlag && *opts.abortFlag) break;
         }
-        runOp("power down", [&] { return alg->PowerDown(); });
+        runOp("power down", 0, [&] { return alg->PowerDown(); });
     } catch (const sim::HostError& e) {
         out.moduleError = true;
         out.errorCode = e.code;
         out.errorText = e.text + " (" + e.file + " line " + std::to_string(e.line) + ")";
+    } catch (const std::exception& e) {
+        // The board or a device model refused a cycle: a fault of the module
+        // (or of the simulation), never of the job file.
+        out.boardFault = true;
+        out.faultText = e.what();
     }
 
+    const auto& reports = host.FailReports();
+    while (during.size() < reports.size()) during.push_back(lastOp);
+    // An operation that failed without reporting a socket fails the sockets
+    // still in the job at that point.
+    const OpResult* unreported = nullptr;
+    for (auto& r : out.ops)
+        if (r.code != 0 && r.code != 1 && r.code != kRaised && !unreported) unreported = &r;
     for (auto& s : job.sockets) {
         SocketResult r;
         r.socket = s.socket;
         const unsigned bit = 1u << LaneOf(s.socket);
-        for (auto& f : host.FailReports()) {
-            if (f.mask & bit) {
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            if (reports[i].mask & bit) {
                 r.passed = false;
-                r.failOp = f.op;
-                r.address = f.address;
-                r.value = f.value;
+                r.during = during[i];
+                r.failOp = reports[i].op;
+                r.address = reports[i].address;
+                r.value = reports[i].value;
                 break;
             }
         }
-        if (out.moduleError) r.passed = false;
+        if (r.passed && unreported) {
+            r.passed = false;
+            r.during = unreported->op;
+            r.resultCode = unreported->code;
+        }
+        if (r.passed && (out.moduleError || out.boardFault)) r.passed = false;
+        if (r.passed && out.stopped) {
+            r.passed = false;
+            r.stopped = true;
+        }
         out.sockets.push_back(r);
     }
 
     if (!job.dumpDir.empty()) {
         for (auto& s : job.sockets) {
             const int lane = LaneOf(s.socket);
-            if (board.HasDevice(lane)) DumpDevice(board.Device(lane), job.dumpDir + "/socket" + std::to_string(s.socket) + ".bin");
+            if (!board.HasDevice(lane)) continue;
+            const std::string path = job.dumpDir + "/socket" + std::to_string(s.socket) + ".bin";
+            DumpDevice(board.Device(lane), path);
+            out.filesWritten.push_back(path);
         }
     }
     if (!job.readBack.empty() && !readBack.empty()) {
         std::ofstream f(job.readBack, std::ios::binary);
         if (!f) throw JobError("read_back " + job.readBack + ": cannot be written");
         f.write(reinterpret_cast<const char*>(readBack.data()), static_cast<std::streamsize>(readBack.size()));
+        out.filesWritten.push_back(job.readBack);
     }
+    for (auto& s : job.settings)
+        if (!host.Asked(s.name)) out.unreadSettings.push_back(s.name);
     out.jobLog = host.JobLog();
     module.Destroy();
     return out;

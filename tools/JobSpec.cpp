@@ -2,6 +2,7 @@
 
 #include <toml++/toml.h>
 
+#include <filesystem>
 #include <sstream>
 
 namespace nandjob {
@@ -88,8 +89,8 @@ public:
 
     SocketSpec Socket(const toml::table& t, const std::string& where) const
     {
-        OnlyKeys(t, where, {"socket", "bad_blocks", "erase_fail", "program_fail", "bit_flips", "device_id", "absent",
-                            "stuck_busy"});
+        OnlyKeys(t, where, {"socket", "bad_blocks", "erase_fail", "program_fail", "bit_flips", "maker_id", "device_id",
+                            "absent", "stuck_busy"});
         SocketSpec s;
         if (!t.contains("socket")) Fail(where + ".socket", "missing (1 to 4)");
         s.socket = static_cast<int>(Int(*t.get("socket"), where + ".socket", 1, 4));
@@ -125,7 +126,8 @@ public:
                 s.bitFlips.push_back(b);
             }
         }
-        if (auto* n = t.get("device_id")) s.deviceId = static_cast<std::uint16_t>(Int(*n, where + ".device_id", 0, 0xFFFF));
+        if (auto* n = t.get("maker_id")) s.makerId = static_cast<std::uint8_t>(Int(*n, where + ".maker_id", 0, 0xFF));
+        if (auto* n = t.get("device_id")) s.deviceId = static_cast<std::uint8_t>(Int(*n, where + ".device_id", 0, 0xFF));
         if (auto* n = t.get("absent")) s.absent = Bool(*n, where + ".absent");
         if (auto* n = t.get("stuck_busy")) s.stuckBusy = Bool(*n, where + ".stuck_busy");
         return s;
@@ -148,16 +150,32 @@ JobSpec LoadJobFile(const std::string& path)
         throw JobError(os.str());
     }
     Reader r(path);
-    r.OnlyKeys(root, "", {"image", "image_main_only", "demo_blocks", "settings", "sockets", "socket", "fpga",
-                          "fpga_revision", "operations", "dump_dir", "read_back"});
+    r.OnlyKeys(root, "", {"image", "image_main_only", "demo_blocks", "window_blocks", "settings", "sockets", "socket",
+                          "fpga", "fpga_revision", "operations", "dump_dir", "read_back"});
+    // A job file travels with its image: relative names start at its folder.
+    const std::filesystem::path base = std::filesystem::path(path).parent_path();
+    auto beside = [&](const std::string& name) {
+        const std::filesystem::path p(name);
+        return p.is_absolute() || base.empty() ? name : (base / p).string();
+    };
     JobSpec job;
-    if (auto* n = root.get("image")) job.image = r.Str(*n, "image");
+    if (auto* n = root.get("image")) job.image = beside(r.Str(*n, "image"));
     if (auto* n = root.get("image_main_only")) job.imageMainOnly = r.Bool(*n, "image_main_only");
     if (auto* n = root.get("demo_blocks")) job.demoBlocks = static_cast<std::uint32_t>(r.Int(*n, "demo_blocks", 1, 2048));
+    if (auto* n = root.get("window_blocks"))
+        job.windowBlocks = static_cast<std::uint32_t>(r.Int(*n, "window_blocks", 0, 2048));
     if (auto* n = root.get("settings")) {
         for (auto& [k, v] : r.Tab(*n, "settings")) {
-            std::string name(k.str());
-            job.settings.emplace_back(name, static_cast<unsigned long>(r.Int(v, "settings.\"" + name + "\"", 0, 0xFFFFFFFFll)));
+            const std::string name(k.str());
+            const std::string field = "settings.\"" + name + "\"";
+            Setting s{name, 0, std::nullopt};
+            if (v.is_string())
+                s.text = *v.value<std::string>();
+            else if (v.is_integer())
+                s.value = static_cast<unsigned long>(r.Int(v, field, 0, 0xFFFFFFFFll));
+            else
+                r.Fail(field, "must be an integer or a text");
+            job.settings.push_back(std::move(s));
         }
     }
     // "sockets" lists the sockets in use; [[socket]] tables describe their
@@ -217,17 +235,31 @@ JobSpec LoadJobFile(const std::string& path)
     // A job file that names no sockets or operations runs the usual job on
     // all four sockets.
     if (!root.contains("sockets") && !root.contains("socket"))
-        for (int s = 1; s <= 4; ++s) job.sockets.push_back(SocketSpec{s, {}, {}, {}, {}, {}, false, false});
+        for (int s = 1; s <= 4; ++s) {
+            SocketSpec sp;
+            sp.socket = s;
+            job.sockets.push_back(sp);
+        }
     if (!root.contains("operations")) job.operations = {"erase", "blankcheck", "program", "verify"};
-    if (auto* n = root.get("dump_dir")) job.dumpDir = r.Str(*n, "dump_dir");
-    if (auto* n = root.get("read_back")) job.readBack = r.Str(*n, "read_back");
+    if (auto* n = root.get("dump_dir")) job.dumpDir = beside(r.Str(*n, "dump_dir"));
+    if (auto* n = root.get("read_back")) job.readBack = beside(r.Str(*n, "read_back"));
     return job;
+}
+
+void PutSetting(JobSpec& job, Setting s)
+{
+    for (auto& have : job.settings)
+        if (have.name == s.name) {
+            have = std::move(s);
+            return;
+        }
+    job.settings.push_back(std::move(s));
 }
 
 JobSpec DemoJob()
 {
     JobSpec job;
-    job.settings = {{"Bad block handling type", 0x1}};
+    job.settings = {{"Bad block handling type", 0x1, std::nullopt}};
     const std::vector<std::vector<std::uint32_t>> bad = {{3}, {5, 17}, {}, {2, 40, 41}};
     for (int s = 1; s <= 4; ++s) {
         SocketSpec sp;
@@ -243,6 +275,14 @@ void ValidateJob(const JobSpec& job, std::uint32_t deviceBlocks, std::uint32_t p
 {
     if (job.sockets.empty()) throw JobError("sockets: no socket in the job");
     if (job.operations.empty()) throw JobError("operations: no operation in the job");
+    bool reads = false;
+    for (auto& op : job.operations) reads = reads || op == "read";
+    if (!job.readBack.empty() && !reads)
+        throw JobError("read_back: " + job.readBack + " would stay empty: the job has no \"read\" operation");
+    for (std::size_t i = 0; i < job.sockets.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (job.sockets[i].socket == job.sockets[j].socket)
+                throw JobError("sockets: socket " + std::to_string(job.sockets[i].socket) + " given twice");
     for (auto& s : job.sockets) {
         const std::string where = "socket " + std::to_string(s.socket);
         for (auto b : s.badBlocks)

@@ -30,16 +30,26 @@ struct SocketSpec {
     std::vector<std::uint32_t> eraseFail;
     std::vector<PageRef> programFail;
     std::vector<BitFlip> bitFlips;
-    std::optional<std::uint16_t> deviceId;   // a device answering another ID
+    std::optional<std::uint8_t> makerId;    // a device answering another maker ID
+    std::optional<std::uint8_t> deviceId;   // a device answering another device ID
     bool absent = false;
     bool stuckBusy = false;
+};
+
+// A job setting by its display text: a number, or a text for the settings
+// the module reads as text.
+struct Setting {
+    std::string name;
+    unsigned long value = 0;
+    std::optional<std::string> text;
 };
 
 struct JobSpec {
     std::string image;            // empty: a generated demo image
     bool imageMainOnly = false;   // the file holds main areas only; spare bytes are 0xFF
-    std::uint32_t demoBlocks = 64;   // blocks of a generated image
-    std::vector<std::pair<std::string, unsigned long>> settings;
+    std::uint32_t demoBlocks = 64;   // blocks of a generated image (and of a read without image)
+    std::uint32_t windowBlocks = 0;  // blocks of one image window; 0: the whole image at once
+    std::vector<Setting> settings;
     std::vector<SocketSpec> sockets;
     std::string fpga = "quickstride";
     int fpgaRevision = 3;
@@ -57,12 +67,16 @@ public:
 extern const char* const kOperations[];   // erase, blankcheck, program, verify, read
 extern const char* const kFpgaKinds[];
 
-// Reads a TOML job file; throws JobError naming the file and field.
+// Reads a TOML job file; throws JobError naming the file and field. Relative
+// file and folder names in it are taken from the job file's folder.
 JobSpec LoadJobFile(const std::string& path);
+// Sets a numeric or text setting, replacing one of the same name.
+void PutSetting(JobSpec& job, Setting s);
 // The built-in demo: a generated image, four sockets with a few factory bad
 // blocks, the Skip scheme, erase, blank check, program, verify.
 JobSpec DemoJob();
-// Checks values that do not depend on the file format.
+// Checks values that do not depend on the file format, after the
+// command-line overrides.
 void ValidateJob(const JobSpec& job, std::uint32_t deviceBlocks, std::uint32_t pagesPerBlock,
                  std::uint32_t pageBytes);
 

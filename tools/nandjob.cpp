@@ -14,67 +14,164 @@
 
 namespace {
 
+// Exit status.
+constexpr int kAllPassed = 0, kSocketFailed = 1, kBadInput = 2, kJobError = 3, kStopped = 4, kBoardFault = 5;
+
 volatile std::sig_atomic_t g_abort = 0;
 void OnInterrupt(int) { g_abort = 1; }
 
-const char* kFieldHelp = R"(Job file (TOML), every field optional:
-  image = "file.bin"          image: pages of main + spare bytes (4320 each)
+const char* kFieldHelp = R"(Job file (TOML), every field optional; relative names start at the job file's folder:
+  image = "file.bin"          image: pages of main + spare bytes (4320 each), as the host
+                              delivers them; a last partial block is filled with 0xFF pages
   image_main_only = true      the image holds main areas only (4096 bytes a page);
                               spare bytes are programmed as 0xFF
   demo_blocks = 64            blocks of the generated image when no image is given
-  sockets = [1, 2, 3, 4]      sockets in use (1 to 4, as on the programmer)
-  fpga = "quickstride"        standard | x16 | accelerated | quickstride
-  fpga_revision = 3           revision of an accelerated or Quickstride FPGA
+                              (1 to 2048; also the size of a "read" without image)
+  window_blocks = 0           the host pages the image through windows of this many blocks
+                              for program, verify and read (0: the whole image at once)
+  sockets = [1, 2, 3, 4]      sockets in use (1 to 4, as on the programmer); without it the
+                              sockets described by [[socket]], or all four
+  fpga = "quickstride"        the board's FPGA: standard (CPU path) | x16 | accelerated
+                              (state machine) | quickstride (streams program and verify)
+  fpga_revision = 3           revision of an accelerated (3 to 15) or Quickstride (2 to 15) FPGA
   operations = ["erase", "blankcheck", "program", "verify", "read"]
+                              in the order given, between power up and power down
+                              (default: erase, blankcheck, program, verify)
   dump_dir = "out"            write each socket's device contents to out/socketN.bin
-  read_back = "read.bin"      write the image read back by "read"
-  [settings]                  job settings by their exact display texts:
-  "Bad block handling type" = 0x1
-  [[socket]]                  a socket's device:
-  socket = 2
+                              (main + spare bytes of every page, up to the last block holding data)
+  read_back = "read.bin"      write the image "read" read back (from the highest socket in use)
+  [settings]                  job settings by their exact display texts; a number, or a
+  "Bad block handling type" = 0x1      text for the settings the module reads as text
+  [[socket]]                  one socket's device (repeat the table for each):
+  socket = 2                  which socket (1 to 4)
   bad_blocks = [3, 100]       factory-marked bad blocks
   erase_fail = [7]            blocks whose erase fails
-  program_fail = [{ block = 12, page = 5 }]
+  program_fail = [{ block = 12, page = 5 }]    pages whose program fails
   bit_flips = [{ block = 0, page = 1, byte = 10, bit = 3, stored = true }]
-                              stored = false: only the next read shows the flip
-  device_id = 0xDA            the device answers this device ID
+                              a flipped bit at a byte of a page (spare included), stored in the
+                              cells (an erase of the block clears it); stored = false: only the
+                              next read of the page shows it
+  maker_id = 0x98             the device answers this maker ID (wrong ID)
+  device_id = 0xDA            the device answers this device ID (wrong ID)
   absent = true               no device in the socket
   stuck_busy = true           the device never becomes ready
+
+Output: the job log, each operation's result code with its simulated device time and
+host CPU time, then one line per socket: pass, stopped, or fail with the operation and
+the failing address as the module reports it (the scheme's logical block and the page).
+On a terminal, stderr shows the block being worked on.
+
+Bench: for the CPU path, the state machine and Quickstride, the host CPU time and MB/s of
+image data, the ratio to a memcpy of the image to four destinations, the peak memory, and
+the simulated device time against the part's own limit (page program or read time from
+the device model plus the page's transfer at the part's cycle, per socket).
+
+Ctrl-C: the host's abort; the running operation stops with result 1 ("stopped") and the
+job powers down. A second Ctrl-C ends nandjob at once.
+
+Exit status: 0 every socket passed; 1 a socket failed; 2 a job file, image or option to
+correct; 3 the module raised a job error (its code and text are shown); 4 stopped by
+Ctrl-C; 5 the simulated board or a device refused what the module did.
 )";
+
+bool Known(const std::string& s, const char* const* list)
+{
+    for (; *list; ++list)
+        if (s == *list) return true;
+    return false;
+}
+
+// "Name=value" of --set (split at the last '=': a number holds none) and
+// --set-text (at the first: a text may hold more).
+std::pair<std::string, std::string> SplitSetting(const std::string& opt, const std::string& s, bool text)
+{
+    const auto eq = text ? s.find('=') : s.rfind('=');
+    if (eq == std::string::npos || eq == 0) throw nandjob::JobError(opt + " " + s + ": expected \"Name=value\"");
+    return {s.substr(0, eq), s.substr(eq + 1)};
+}
+
+void PrintOutcome(const nandjob::JobOutcome& out)
+{
+    std::printf("\n%-12s %6s %13s %10s\n", "operation", "result", "device time", "cpu time");
+    for (auto& r : out.ops)
+        std::printf("%-12s %6d %11.3f s %8.3f s  %s\n", r.op.c_str(), r.code, r.deviceSeconds, r.cpuSeconds,
+                    nandjob::ResultText(r.code));
+    std::printf("\n%-7s %-7s %-16s %s\n", "socket", "result", "operation", "address");
+    for (auto& s : out.sockets) {
+        if (s.passed) {
+            std::printf("%-7d pass\n", s.socket);
+        } else if (s.stopped) {
+            std::printf("%-7d stopped\n", s.socket);
+        } else if (s.failOp == 0) {
+            // Identification: the address names the ID word, the value the expected one.
+            std::printf("%-7d %-7s %-16s %s 0x%llx expected (during %s)\n", s.socket, "fail", nandjob::OpName(s.failOp),
+                        s.address >= 0xED00 ? "extra ID word, " : "ID",
+                        static_cast<unsigned long long>(s.value), s.during.c_str());
+        } else if (s.failOp > 0) {
+            std::printf("%-7d %-7s %-16s block %llu page %llu (0x%llx, value 0x%llx, during %s)\n", s.socket, "fail",
+                        nandjob::OpName(s.failOp), static_cast<unsigned long long>(s.address >> 12),
+                        static_cast<unsigned long long>(s.address & 0xFFF), static_cast<unsigned long long>(s.address),
+                        static_cast<unsigned long long>(s.value), s.during.c_str());
+        } else if (s.resultCode) {
+            std::printf("%-7d %-7s %-16s result %d, %s (no address reported)\n", s.socket, "fail", s.during.c_str(),
+                        s.resultCode, nandjob::ResultText(s.resultCode));
+        } else {
+            std::printf("%-7d %-7s %s\n", s.socket, "fail", out.moduleError ? "job error" : "board fault");
+        }
+    }
+    for (auto& f : out.filesWritten) std::printf("wrote %s\n", f.c_str());
+    for (auto& n : out.unreadSettings)
+        std::fprintf(stderr, "nandjob: warning: the module never asked for the setting \"%s\" (check its display text)\n",
+                     n.c_str());
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // The job log is followed as it comes, also through a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
     CLI::App app{"Programs NAND devices on the simulated gang programmer through the algorithm module.\n"
                  "Without a job file it runs a demo job: a generated image on four sockets with a few\n"
-                 "factory bad blocks, the Skip scheme, erase, blank check, program and verify."};
+                 "factory bad blocks, the Skip scheme, erase, blank check, program and verify.\n"
+                 "Options override the job file."};
     app.footer(kFieldHelp);
     std::string jobFile, image, fpga, dumpDir, readBack;
-    std::vector<std::string> settings, ops;
+    std::vector<std::string> settings, textSettings, ops;
     std::vector<int> sockets;
     bool mainOnly = false, quiet = false, bench = false, full = false;
-    int revision = -1;
-    app.add_option("job", jobFile, "job file (TOML)")->check(CLI::ExistingFile);
+    int revision = -1, windowBlocks = -1;
+    app.add_option("job", jobFile, "job file (TOML), fields below")->check(CLI::ExistingFile);
     app.add_option("--image", image, "image file (pages of main + spare bytes)");
     app.add_flag("--main-only", mainOnly, "the image holds main areas only; spare bytes are 0xFF");
-    app.add_option("--set", settings, "a setting, \"Name=value\" (repeatable)");
-    app.add_option("--sockets", sockets, "sockets in use, e.g. --sockets 1 2")->check(CLI::Range(1, 4));
+    app.add_option("--set", settings, "a numeric setting by display text, \"Name=value\" (repeatable)");
+    app.add_option("--set-text", textSettings, "a text setting, \"Name=text\" (repeatable)");
+    app.add_option("--sockets", sockets, "sockets in use, e.g. --sockets 1 2 (their [[socket]] tables stay)")
+        ->check(CLI::Range(1, 4));
     app.add_option("--ops", ops, "operations in order: erase blankcheck program verify read");
     app.add_option("--fpga", fpga, "FPGA kind: standard, x16, accelerated, quickstride");
     app.add_option("--fpga-revision", revision, "FPGA revision")->check(CLI::Range(0, 15));
+    app.add_option("--window-blocks", windowBlocks, "blocks of one image window (0: the whole image)")
+        ->check(CLI::Range(0, 2048));
     app.add_option("--dump-dir", dumpDir, "write each socket's device contents to DIR/socketN.bin");
     app.add_option("--read-back", readBack, "write the image read back to FILE");
     app.add_flag("-q,--quiet", quiet, "do not print the job log");
-    app.add_flag("--bench", bench, "benchmark: program and verify on four sockets on each path (64 blocks)");
-    app.add_flag("--full", full, "with --bench: the full device (2048 blocks)");
-    CLI11_PARSE(app, argc, argv);
+    auto* benchOpt = app.add_flag("--bench", bench, "benchmark: program and verify on four sockets, each path (64 blocks)");
+    app.add_flag("--full", full, "with --bench: the full device (2048 blocks of main + spare; minutes, about 6 GB)")
+        ->needs(benchOpt);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int rc = app.exit(e);
+        return rc == 0 ? 0 : kBadInput;
+    }
     if (bench) {
         try {
             return nandjob::RunBench(full ? 2048 : 64);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "nandjob: %s\n", e.what());
-            return 2;
+            return kBadInput;
         }
     }
 
@@ -84,9 +181,7 @@ int main(int argc, char** argv)
         if (!image.empty()) job.image = image;
         if (mainOnly) job.imageMainOnly = true;
         for (auto& s : settings) {
-            const auto eq = s.rfind('=');
-            if (eq == std::string::npos || eq == 0) throw nandjob::JobError("--set " + s + ": expected \"Name=value\"");
-            const std::string name = s.substr(0, eq), text = s.substr(eq + 1);
+            auto [name, text] = SplitSetting("--set", s, false);
             std::size_t used = 0;
             unsigned long v = 0;
             try {
@@ -94,11 +189,13 @@ int main(int argc, char** argv)
             } catch (const std::exception&) {
                 used = 0;
             }
-            if (used != text.size() || text.empty()) throw nandjob::JobError("--set " + s + ": \"" + text + "\" is not a number");
-            bool replaced = false;
-            for (auto& [n, val] : job.settings)
-                if (n == name) val = v, replaced = true;
-            if (!replaced) job.settings.emplace_back(name, v);
+            if (text.empty() || used != text.size() || text[0] == '-' || v > 0xFFFFFFFFul)
+                throw nandjob::JobError("--set " + s + ": \"" + text + "\" is not a number from 0 to 0xFFFFFFFF");
+            nandjob::PutSetting(job, {name, v, std::nullopt});
+        }
+        for (auto& s : textSettings) {
+            auto [name, text] = SplitSetting("--set-text", s, true);
+            nandjob::PutSetting(job, {name, 0, text});
         }
         if (!sockets.empty()) {
             std::vector<nandjob::SocketSpec> keep;
@@ -112,65 +209,61 @@ int main(int argc, char** argv)
             job.sockets = keep;
         }
         if (!ops.empty()) {
-            for (auto& o : ops) {
-                bool ok = false;
-                for (const char* const* k = nandjob::kOperations; *k; ++k) ok = ok || o == *k;
-                if (!ok) throw nandjob::JobError("--ops: \"" + o + "\" is not an operation");
-            }
+            for (auto& o : ops)
+                if (!Known(o, nandjob::kOperations)) throw nandjob::JobError("--ops: \"" + o + "\" is not an operation");
             job.operations = ops;
         }
         if (!fpga.empty()) {
-            bool ok = false;
-            for (const char* const* k = nandjob::kFpgaKinds; *k; ++k) ok = ok || fpga == *k;
-            if (!ok) throw nandjob::JobError("--fpga: \"" + fpga + "\" is not an FPGA kind");
+            if (!Known(fpga, nandjob::kFpgaKinds)) throw nandjob::JobError("--fpga: \"" + fpga + "\" is not an FPGA kind");
             job.fpga = fpga;
         }
         if (revision >= 0) job.fpgaRevision = revision;
+        if (windowBlocks >= 0) job.windowBlocks = static_cast<std::uint32_t>(windowBlocks);
         if (!dumpDir.empty()) job.dumpDir = dumpDir;
         if (!readBack.empty()) job.readBack = readBack;
-        if (!job.dumpDir.empty()) std::filesystem::create_directories(job.dumpDir);
+        if (!job.dumpDir.empty()) {
+            std::error_code ec;
+            std::filesystem::create_directories(job.dumpDir, ec);
+            if (ec || !std::filesystem::is_directory(job.dumpDir))
+                throw nandjob::JobError("dump_dir " + job.dumpDir + ": cannot be made (" + ec.message() + ")");
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "nandjob: %s\n", e.what());
-        return 2;
+        return kBadInput;
     }
 
-    std::signal(SIGINT, OnInterrupt);
+    // The first Ctrl-C is the host's abort; a second one ends the program.
+    struct sigaction sa {};
+    sa.sa_handler = OnInterrupt;
+    sa.sa_flags = SA_RESETHAND;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
     nandjob::RunOptions opts;
     opts.echoLog = !quiet;
-    opts.progress = isatty(2) != 0;
+    opts.progress = isatty(STDERR_FILENO) != 0;
     opts.abortFlag = &g_abort;
     nandjob::JobOutcome out;
     try {
         out = nandjob::RunJob(job, opts);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "nandjob: %s\n", e.what());
-        return 2;
+        return kBadInput;
     }
 
-    std::printf("\n%-12s %6s %14s  %s\n", "operation", "result", "device time", "");
-    for (auto& r : out.ops)
-        std::printf("%-12s %6d %12.3f s  %s\n", r.op.c_str(), r.code, r.deviceSeconds, nandjob::ResultText(r.code));
-    std::printf("\n%-7s %-6s %-16s %s\n", "socket", "result", "operation", "address");
-    bool all = !out.moduleError;
-    for (auto& s : out.sockets) {
-        all = all && s.passed;
-        if (s.passed)
-            std::printf("%-7d %-6s\n", s.socket, "pass");
-        else if (s.failOp < 0)
-            std::printf("%-7d %-6s %-16s\n", s.socket, "fail", "job error");
-        else
-            std::printf("%-7d %-6s %-16s block %llu page %llu (0x%llx, value 0x%llx)\n", s.socket, "fail",
-                        nandjob::OpName(s.failOp), static_cast<unsigned long long>(s.address >> 12),
-                        static_cast<unsigned long long>(s.address & 0xFFF), static_cast<unsigned long long>(s.address),
-                        static_cast<unsigned long long>(s.value));
-    }
+    PrintOutcome(out);
     if (out.moduleError) {
         std::printf("\njob error %d: %s\n", out.errorCode, out.errorText.c_str());
-        return 3;
+        return kJobError;
     }
-    if (g_abort) {
-        std::printf("\njob stopped by the user\n");
-        return 4;
+    if (out.boardFault) {
+        std::printf("\nboard fault: %s\n", out.faultText.c_str());
+        return kBoardFault;
     }
-    return all ? 0 : 1;
+    if (out.stopped) {
+        std::printf("\njob stopped by the user (the host's abort)\n");
+        return kStopped;
+    }
+    for (auto& s : out.sockets)
+        if (!s.passed) return kSocketFailed;
+    return kAllPassed;
 }

@@ -2,24 +2,7 @@
 
 #include "Hamming.h"
 
-#include <array>
-
 namespace codes {
-
-namespace {
-
-// 0x0F for a byte index of even parity, 0xF0 for one of odd parity.
-constexpr auto kHalfMask = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (unsigned i = 0; i < 256; ++i) {
-        unsigned p = 0;
-        for (unsigned b = 0; b < 8; ++b) p ^= (i >> b) & 1u;
-        t[i] = p ? 0xF0 : 0x0F;
-    }
-    return t;
-}();
-
-}  // namespace
 
 std::uint16_t BitAddressCode16(const std::uint8_t* unit256)
 {
@@ -28,7 +11,8 @@ std::uint16_t BitAddressCode16(const std::uint8_t* unit256)
     // an even value there are the low nibble of even-parity bytes and the
     // high nibble of odd-parity bytes.
     std::uint8_t evenHalves = 0;
-    for (unsigned i = 0; i < 256; ++i) evenHalves ^= unit256[i] & kHalfMask[i];
+    for (unsigned i = 0; i < 256; ++i)
+        evenHalves ^= unit256[i] & (ByteParity(static_cast<std::uint8_t>(i)) ? 0xF0 : 0x0F);
     std::uint32_t v = p.odd & 0x7FF;
     v |= static_cast<std::uint32_t>(p.P0(0)) << 12;
     v |= static_cast<std::uint32_t>(p.P0(1)) << 13;

@@ -190,6 +190,29 @@ TEST(BadBlockMgrDefaults, OperationsASchemeDoesNotReplace)
     EXPECT_EQ(s.TotallyErrorBitsAllowedInBlock(0), -1);
 }
 
+TEST(BadBlockMgrServices, TheSocketMaskSetsUpTheServiceObjectFirst)
+{
+    SchemeCase c = Skip();
+    c.lanes = 0x7;
+    SchemeHarness h(c);
+    BadBlockMgr& s = h.Construct();
+    h.Initialize();
+    h.Detect();
+    // As before the host's first call that needs the service object.
+    LM_Phapi::m_initialized = false;
+    theLM_Phapi.m_pReg6 = hw::Reg16();
+    s.PostBadBlockInfo();
+    EXPECT_TRUE(LM_Phapi::m_initialized);
+    EXPECT_EQ(h.Host().JobLog().back(), "Skt1 bad blocks= <disabled> ");
+    LM_Phapi::m_initialized = false;
+    theLM_Phapi.m_pReg6 = hw::Reg16();
+    unsigned long phys[4] = {};
+    s.BlockNumTranslate_Skip(3, phys, 0);
+    EXPECT_TRUE(LM_Phapi::m_initialized);
+    EXPECT_EQ(phys[3], 3u);
+    schemetest::ExpectClean(h);
+}
+
 // A scheme with page buffers of its own for programming: reading back must
 // still land in the image window.
 class OwnPages : public BBMgr_Skip {

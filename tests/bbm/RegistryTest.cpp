@@ -175,6 +175,37 @@ TEST_F(ConstructTest, BuildsTheSchemeNamedBySetting)
     }
 }
 
+TEST_F(ConstructTest, BlocksOfferedByNoneAndSkip)
+{
+    struct Row {
+        unsigned long id;
+        std::uint32_t dev, img, badMax;
+        std::uint32_t prog, read;
+    };
+    const Row rows[] = {
+        {0x1, 2048, 2040, 40, 2008, 2008},
+        {0x1, 2048, 100, 40, 100, 100},
+        {0x116, 2048, 2040, 40, 2008, 2008},
+        // The device less the maximum is taken unsigned: a maximum above the
+        // device block count leaves the image size.
+        {0x1, 16, 8, 20, 8, 8},
+        {0x0, 2048, 2100, 40, 2048, 2100},
+        {0x0, 2048, 100, 40, 100, 100},
+    };
+    for (const Row& r : rows) {
+        host.SetSetting("Bad block handling type", r.id);
+        BadBlockMgr::BB_SCHEME_PARAMS p = params;
+        p.dev_blocks = r.dev;
+        p.img_blocks = r.img;
+        p.blk_bad_max = r.badMax;
+        BadBlockMgr* s = BadBlockMgr::Construct(&p, nullptr);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->NumBlocksProgGet(), r.prog) << std::hex << r.id << std::dec << " image " << r.img;
+        EXPECT_EQ(s->NumBlocksReadGet(), r.read) << std::hex << r.id << std::dec << " image " << r.img;
+        s->DeleteObj();
+    }
+}
+
 TEST_F(ConstructTest, UnknownIdNamesTheSetting)
 {
     host.SetSetting("Bad block handling type", 5);

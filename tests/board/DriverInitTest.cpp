@@ -2,6 +2,9 @@
 // capabilities; its life cycle only restores what it set up.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "DriverFixture.h"
 #include "LM_Phapi.h"
 #include "OseSim.h"
@@ -64,7 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{0xF110, 3, 0, {"Using Nand accelerated FPGA (0xF110; revision 3)\n"}, true, false, false},
         KindCase{0xF111, 5, 0, {"Using Nand accelerated FPGA (0xF111; revision 5)\n"}, true, true, false},
         KindCase{0xF112, 1, 32, {"Using Nand-QS FPGA (0xF112; revision 1)\n"}, false, false, false},
-        KindCase{0xF112, 2, 0, {"Using Nand-QS FPGA (0xF112; revision 2)\n"}, true, false, true}));
+        KindCase{0xF112, 2, 0, {"Using Nand-QS FPGA (0xF112; revision 2)\n"}, true, false, true}),
+    [](const ::testing::TestParamInfo<KindCase>& i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Fpga%04XRev%d", i.param.version, i.param.revision);
+        return std::string(name);
+    });
 
 TEST_F(DriverTest, QuickstrideBuffersMoveToThePageRam)
 {

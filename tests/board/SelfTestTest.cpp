@@ -2,6 +2,9 @@
 // each injected fault reported with its code.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "DriverFixture.h"
 #include "OseSim.h"
 
@@ -47,8 +50,18 @@ TEST_P(SelfTestKinds, PassRestoresRegistersAndZeroesRam)
     }
 }
 
+std::string KindName(std::uint16_t version, std::uint8_t revision)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "Fpga%04XRev%d", version, revision);
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, SelfTestKinds,
-                         ::testing::Values(Kind{0xF110, 3}, Kind{0xF110, 4}, Kind{0xF111, 6}, Kind{0xF112, 2}));
+                         ::testing::Values(Kind{0xF110, 3}, Kind{0xF110, 4}, Kind{0xF111, 6}, Kind{0xF112, 2}),
+                         [](const ::testing::TestParamInfo<Kind>& i) {
+                             return KindName(i.param.version, i.param.revision);
+                         });
 
 TEST_F(DriverTest, RegisterTestPatternsMoveOnByAThousand)
 {
@@ -99,7 +112,16 @@ TEST_P(RegisterFaults, CodeNamesTheRegister)
 INSTANTIATE_TEST_SUITE_P(Table, RegisterFaults,
                          ::testing::Values(RegFault{kComparePort, 0x0100, 1}, RegFault{RegOffset(0), 0x8000, 2},
                                            RegFault{RegOffset(3), 0x0001, 5}, RegFault{RegOffset(7), 0x0010, 6},
-                                           RegFault{RegOffset(9), 0x0004, 7}, RegFault{RegOffset(9), 0x1200, 0}));
+                                           RegFault{RegOffset(9), 0x0004, 7}, RegFault{RegOffset(9), 0x1200, 0}),
+                         [](const ::testing::TestParamInfo<RegFault>& i) {
+                             const std::string reg = i.param.offset == kComparePort
+                                                         ? std::string("Latch")
+                                                         : "Reg" + std::to_string((i.param.offset - kRegBlock) / 4);
+                             char bits[16];
+                             std::snprintf(bits, sizeof bits, "%04X", static_cast<unsigned>(i.param.stuckHigh));
+                             return reg + "Stuck" + bits + (i.param.code ? "Code" + std::to_string(i.param.code)
+                                                                         : std::string("Passes"));
+                         });
 
 struct RamFault {
     std::uint16_t version;
@@ -129,6 +151,14 @@ TEST_P(RamFaults, CodeNamesTheRamAndPhase)
     EXPECT_TRUE(f.Ram(c.version == 0xF112 ? FpgaRamId::QsPageRam : FpgaRamId::PageBuf0).AllZero());
 }
 
+std::string RamFaultName(const ::testing::TestParamInfo<RamFault>& i)
+{
+    static const char* const kRam[] = {"PageBuf0", "SmAddr", "PageBuf1", "QsPageRam"};
+    return KindName(i.param.version, i.param.revision) + kRam[static_cast<int>(i.param.ram)] + "Word" +
+           std::to_string(i.param.word) + (i.param.stuckHigh ? "High" : "Low") + "Code" +
+           std::to_string(i.param.code);
+}
+
 // A stuck-low bit in word 0 survives the arithmetic phase (it always writes
 // 0 there) and shows in the copy phase.
 INSTANTIATE_TEST_SUITE_P(
@@ -139,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RamFault{0xF110, 3, FpgaRamId::PageBuf0, 0, 0, 0x10000000u, 50},
                       RamFault{0xF110, 3, FpgaRamId::SmAddr, 3, 0x200, 0, 51},
                       RamFault{0xF110, 4, FpgaRamId::PageBuf1, 0, 0, 0x10000000u, 52},
-                      RamFault{0xF112, 2, FpgaRamId::QsPageRam, 0, 0, 0x10000000u, 3}));
+                      RamFault{0xF112, 2, FpgaRamId::QsPageRam, 0, 0, 0x10000000u, 3}),
+    RamFaultName);
 
 TEST_F(DriverTest, SmAddressRamFaultHiddenBehindAPageBufferFault)
 {

@@ -191,6 +191,7 @@ TEST(CalcSpare, PacksHighestSymbolFirstAndComplementsWhenAsked)
     ASSERT_EQ(calc_spare(1, 4, sym, sector.data()), 0);
     EXPECT_EQ(Hex(&sector[519], 9), "FF 01 00 00 00 00 00 00 00");
     EXPECT_EQ(calc_spare(0, 0, sym, sector.data()), -1);
+    EXPECT_EQ(calc_spare(0, 9, sym, sector.data()), -1) << "more pairs than the packing holds";
     EXPECT_EQ(calc_spare(0, 4, nullptr, sector.data()), -1);
 }
 

@@ -1,6 +1,9 @@
 // The module process and its signal handshake, driven as the host drives it.
 #include <atomic>
 #include <new>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "FlashAlg64.h"
 #include "LmAlgMain.h"
@@ -37,55 +40,97 @@ protected:
     }
 };
 
-TEST_F(HandshakeTest, BindThenDestroyReturnsThePoolBlock)
-{
-    sim::ModuleRunner module(&PoolAlg::Create);
-    bool answered = false;
-    HXAlgorithm* alg = module.Bind(&host, 2000, &answered);
-    ASSERT_TRUE(answered);
-    ASSERT_NE(alg, nullptr);
-    EXPECT_EQ(alg->AlgoTypeGet(), AlgorithmTypes::ALGO_TYPE_NAND | AlgorithmTypes::ALGO_TYPE_POOL_BIT);
-    EXPECT_EQ(LM_Phapi::m_flashapi_p, &host);
-    EXPECT_TRUE(LM_Phapi::m_initialized);
-    EXPECT_EQ(LM_Phapi::AlignedBufCount(), 1);
+// Handshake scripts, as a host could send them. Each step sends one signal
+// (or waits for one) and says what the module must answer.
+enum class Step {
+    Bind,          // signal 3; the answer carries the algorithm object
+    BindUnheard,   // signal 3; no answer comes
+    Destroy,       // signal 4; acknowledged
+    Send4,         // signal 4 without waiting for the acknowledgement
+    Await4,        // the acknowledgement of an earlier Send4
+    Unknown,       // signal 7; never answered
+};
 
-    EXPECT_TRUE(module.Destroy());
-    EXPECT_EQ(g_destroyed, 1);
-    EXPECT_EQ(LM_Phapi::AlignedBufCount(), 0);
-    EXPECT_TRUE(testsupport::ConsoleHas("LmAlgInit():  Received ptr to ProgAPI"));
-    EXPECT_TRUE(testsupport::ConsoleHas("LmAlgInit():  Sent ptr to HXAlgorithm."));
-    EXPECT_TRUE(testsupport::ConsoleHas("HXAlg Destruct: manual delete from LM_Phapi buffer"));
+struct Script {
+    const char* name;
+    LmAlgFactory factory;
+    std::vector<Step> steps;
+    int destroyed;                         // objects destroyed at the end
+    std::vector<std::string> console;      // trace lines that must appear
+};
+
+void PrintTo(const Script& s, std::ostream* os) { *os << s.name; }
+
+class HandshakeScripts : public HandshakeTest, public ::testing::WithParamInterface<Script> {};
+
+TEST_P(HandshakeScripts, AnswersAndDestroysAsScripted)
+{
+    const Script& sc = GetParam();
+    sim::ModuleRunner module(sc.factory);
+    bool destroyQueued = false;
+    for (std::size_t i = 0; i < sc.steps.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "step " << i);
+        switch (sc.steps[i]) {
+        case Step::Bind: {
+            bool answered = false;
+            HXAlgorithm* alg = module.Bind(&host, 2000, &answered);
+            ASSERT_TRUE(answered);
+            ASSERT_NE(alg, nullptr);
+            EXPECT_EQ(LM_Phapi::m_flashapi_p, &host);
+            EXPECT_TRUE(LM_Phapi::m_initialized);
+            // A queued signal 4 may already have destroyed the object.
+            if (!destroyQueued) {
+                EXPECT_EQ(alg->AlgoTypeGet(), AlgorithmTypes::ALGO_TYPE_NAND | AlgorithmTypes::ALGO_TYPE_POOL_BIT);
+                EXPECT_EQ(LM_Phapi::AlignedBufCount(), 1);
+            }
+            break;
+        }
+        case Step::BindUnheard: {
+            bool answered = true;
+            EXPECT_EQ(module.Bind(&host, 300, &answered), nullptr);
+            EXPECT_FALSE(answered);
+            break;
+        }
+        case Step::Destroy:
+            EXPECT_TRUE(module.Destroy());
+            break;
+        case Step::Send4:
+            module.SendSignal(LM_SIG_DESTROY);
+            destroyQueued = true;
+            break;
+        case Step::Await4: {
+            SIGNAL* ack = module.Await(LM_SIG_DESTROY, 2000);
+            ASSERT_NE(ack, nullptr);
+            free_buf(&ack);
+            destroyQueued = false;
+            break;
+        }
+        case Step::Unknown:
+            module.SendSignal(7);
+            break;
+        }
+    }
+    // An unknown signal is never answered.
+    EXPECT_EQ(module.Await(7, 100), nullptr);
+    EXPECT_EQ(g_destroyed, sc.destroyed);
+    EXPECT_EQ(LM_Phapi::AlignedBufCount(), 0) << "the pool block of a destroyed object is back";
+    for (const auto& line : sc.console) EXPECT_TRUE(testsupport::ConsoleHas(line)) << line;
 }
 
-TEST_F(HandshakeTest, SecondDestroyFindsNothingButIsAnswered)
-{
-    sim::ModuleRunner module(&PoolAlg::Create);
-    ASSERT_NE(module.Bind(&host), nullptr);
-    EXPECT_TRUE(module.Destroy());
-    EXPECT_TRUE(module.Destroy());
-    EXPECT_EQ(g_destroyed, 1);
-}
-
-TEST_F(HandshakeTest, UnknownSignalBeforeBindStaysQueuedAndIsLoggedLater)
-{
-    sim::ModuleRunner module(&PoolAlg::Create);
-    module.SendSignal(7);
-    ASSERT_NE(module.Bind(&host), nullptr);
-    // The loop handles the queued signal after binding, without an answer.
-    EXPECT_EQ(module.Await(7, 200), nullptr);
-    EXPECT_TRUE(module.Destroy());
-    EXPECT_TRUE(testsupport::ConsoleHas("LmAlgInit(): Received unknown signal"));
-}
-
-TEST_F(HandshakeTest, FailedCreationNeverAnswersBindButAnswersDestroy)
-{
-    sim::ModuleRunner module(&NoAlg);
-    bool answered = true;
-    EXPECT_EQ(module.Bind(&host, 300, &answered), nullptr);
-    EXPECT_FALSE(answered);
-    EXPECT_TRUE(module.Destroy());
-    EXPECT_TRUE(testsupport::ConsoleHas("LmAlgInit():  Unable to create algorithm."));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, HandshakeScripts,
+    ::testing::Values(
+        Script{"BindThenDestroy", &PoolAlg::Create, {Step::Bind, Step::Destroy}, 1,
+               {"LmAlgInit():  Received ptr to ProgAPI", "LmAlgInit():  Sent ptr to HXAlgorithm.",
+                "HXAlg Destruct: manual delete from LM_Phapi buffer"}},
+        Script{"DestroyTwice", &PoolAlg::Create, {Step::Bind, Step::Destroy, Step::Destroy}, 1, {}},
+        Script{"UnknownSignalBeforeBind", &PoolAlg::Create, {Step::Unknown, Step::Bind, Step::Destroy}, 1,
+               {"LmAlgInit(): Received unknown signal"}},
+        // Signal 4 waits in the queue while the module admits signal 3 only.
+        Script{"DestroySentBeforeBind", &PoolAlg::Create, {Step::Send4, Step::Bind, Step::Await4}, 1, {}},
+        Script{"FailedCreation", &NoAlg, {Step::BindUnheard, Step::Destroy, Step::Destroy}, 0,
+               {"LmAlgInit():  Unable to create algorithm."}}),
+    [](const ::testing::TestParamInfo<Script>& i) { return std::string(i.param.name); });
 
 TEST_F(HandshakeTest, ErrorWhileBindingKeepsTheModuleAnswering)
 {

@@ -36,6 +36,7 @@ TEST(ModuleBlocks, ConfigurationBlockLayout)
     ASSERT_EQ(want.size(), 0x10Eu);
     EXPECT_EQ(Text(b + 0x44, want.size()), want);
     EXPECT_EQ(id.find_first_not_of("0123456789ABCDEFabcdef"), std::string::npos);
+    EXPECT_EQ(id, NANDALG_LM_IDENTITY) << "the identity is the build setting";
     for (std::size_t i = 0x44 + want.size(); i < LM_CONFIG_BLOCK_SIZE; ++i) ASSERT_EQ(b[i], 0) << i;
     EXPECT_EQ(LM_CONFIG_BLOCK_SIZE, 0x1044u);
 }
@@ -46,6 +47,12 @@ TEST(ModuleBlocks, RelocationWritesTheLoadAddressBigEndian)
     const auto addr = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(lm_config_block.data()));
     EXPECT_EQ(BE32(lm_config_block.data() + 0x14), addr);
     EXPECT_EQ(BE32(lm_config_block.data()), 0x2BAD4ADAu);
+}
+
+TEST(ModuleBlocks, SignatureBlockFollowsTheConfigurationBlock)
+{
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(lm_signature_block.data()),
+              reinterpret_cast<std::uintptr_t>(lm_config_block.data()) + LM_CONFIG_BLOCK_SIZE);
 }
 
 TEST(ModuleBlocks, SignatureBlockLayout)

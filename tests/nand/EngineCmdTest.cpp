@@ -68,7 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
                       AddrCase{2, false, 4}, AddrCase{2, true, 2}, AddrCase{3, false, 5}, AddrCase{3, true, 3},
                       AddrCase{4, false, 4}, AddrCase{4, true, 2}, AddrCase{5, false, 5}, AddrCase{5, true, 3},
                       AddrCase{6, false, 5}, AddrCase{6, true, 3}, AddrCase{7, false, 5}, AddrCase{7, true, 3},
-                      AddrCase{8, false, 0}));
+                      AddrCase{8, false, 0}),
+    [](const ::testing::TestParamInfo<AddrCase>& i) {
+        return "Style" + std::to_string(i.param.style) + (i.param.rowOnly ? "RowOnly" : "ColumnAndRow");
+    });
 
 TEST_F(CmdTest, BusyWaitTimeoutReportedWithOperationSixAndLanes)
 {

@@ -201,6 +201,86 @@ TEST_F(DetectTest, EarlyExitRestoresScanMode)
     std::vector<unsigned char> table(kBlocks, 0);
     EXPECT_EQ(engine->BadBlockMemUpdate(table.data()), 1);
     EXPECT_EQ(host.Calls().back(), "ScanModeSet(1)");
+    EXPECT_EQ(engine->CompareMaskGet(), 0xFF00) << "the data compare mask is back";
+    for (int lane = 0; lane < 4; ++lane) Dev(lane).SetStuckBusy(false);
+}
+
+// The device goes busy for good from its n-th reset command on: a reset
+// that never finishes at a chosen point of a scan.
+class BusyFromReset : public sim::NandLane {
+public:
+    BusyFromReset(sim::NandDevice& dev, int n) : m_dev(dev), m_left(n) {}
+    void WriteCycle(bool cle, bool ale, std::uint16_t value) override
+    {
+        if (cle && (value & 0xFF) == 0xFF && --m_left == 0) m_dev.SetStuckBusy(true);
+        m_dev.WriteCycle(cle, ale, value);
+    }
+    std::uint16_t ReadCycle() override { return m_dev.ReadCycle(); }
+
+private:
+    sim::NandDevice& m_dev;
+    int m_left;
+};
+
+// A reset before a mark read that never finishes ends the scan on the last
+// socket, and the host still gets its scan mode and the compare mask back.
+TEST_F(DetectTest, ResetBeforeMarkReadExitRestoresScanMode)
+{
+    UseSmallDevices(kBlocks);
+    parms.dwResetFlags = RESET_BEFORE_BB_READ;
+    host.SetSocketsInJob(0x1);
+    CreateCustom();
+    Initialize();
+    // Reset 1 is the one at the start of the scan, reset 2 the one before
+    // the first mark read.
+    BusyFromReset lane(Dev(0), 2);
+    board.Fpga().AttachLane(0, &lane);
+    std::vector<unsigned char> table(kBlocks, 0xEE);
+    host.ClearCalls();
+    EXPECT_EQ(engine->BadBlockMemUpdate(table.data()), 1);
+    board.Fpga().AttachLane(0, &Dev(0));
+    ASSERT_EQ(host.FailReports().size(), 1u);
+    EXPECT_EQ(host.FailReports()[0].op, 6);
+    EXPECT_EQ(host.FailReports()[0].mask, 0x1u);
+    EXPECT_EQ(host.Calls().back(), "ScanModeSet(1)");
+    EXPECT_EQ(engine->CompareMaskGet(), 0xFF00) << "the data compare mask is back";
+    EXPECT_EQ(table[0], 0xEE) << "the scan stopped before block 0's byte";
+}
+
+// A scheme's mark array may be longer than the spare area of the part (a
+// fixed 64-entry array on a 32-byte spare area): the compare stops at the
+// last spare word instead of reading on past the end of the page.
+TEST_F(DetectTest, SpecialMarkArrayLongerThanTheSpareArea)
+{
+    constexpr std::uint32_t kMain = 2048;
+    constexpr std::uint32_t kSpare = 32;
+    nand.dwBlocks = nand.dwImgBlocks = 16;
+    nand.dwMainWords = kMain;
+    nand.dwSpareWords = kSpare;
+    sim::NandGeometry g = sim::NandGeometry::Part4G();
+    g.blocks = 16;
+    g.mainBytes = kMain;
+    g.spareBytes = kSpare;
+    for (int lane = 0; lane < 4; ++lane) board.InsertDevice(lane, g);
+    host.SetSetting("Bad block handling type", kTestSchemeId);
+    // OR codes keep the compare going: word 0, then word 40, which the
+    // part does not have; end code in entry 63.
+    std::vector<unsigned short> codes(64, 0);
+    codes[0] = 2;
+    codes[40] = 2;
+    codes[63] = 15;
+    SchemeConfig().specialMark = codes;
+    Dev(0).MarkFactoryBad(3, 0);
+    Dev(2).MarkFactoryBad(3, 1);
+    Dev(1).SetWord(3 * 64, kMain + kSpare - 1, 0x00);   // last spare byte: not a mark word
+    CreateCustom();
+    PowerUp();   // a read past the page would fail the device's contract
+    EXPECT_EQ(engine->m_PrimaryBadBlockInfo_p[3], 0x5);
+    for (std::uint32_t b = 0; b < 16; ++b)
+        if (b != 3) {
+            EXPECT_EQ(engine->m_PrimaryBadBlockInfo_p[b], 0) << "block " << b;
+        }
+    EXPECT_TRUE(host.FailReports().empty());
 }
 
 // The identification read before every block drops a socket whose device
@@ -248,6 +328,35 @@ TEST_F(DetectTest, SmallPageMarkArrayFollowsTheSettings)
     sim::HostError err = ExpectError([&] { Initialize(); });
     EXPECT_EQ(err.code, 553);
     EXPECT_EQ(err.text, "Unexpected setting for BB: mark position");
+    std::copy(loaded.begin(), loaded.end(), default_BBmark_16bitsmallpage);
+}
+
+// On a 16-bit small-page part the default array is read from the mark
+// position on: with the position at spare word 2 of 8, six words are left,
+// and the compare stops there although the array's end code comes later.
+TEST_F(DetectTest, SmallPageMarkArrayStopsAtTheEndOfTheSpareArea)
+{
+    const std::vector<unsigned short> loaded(default_BBmark_16bitsmallpage, default_BBmark_16bitsmallpage + 33);
+    parms.ucDataWidth = 16;
+    parms.dwBBMarkPos = 0;
+    parms.dwPageFlags = 0;   // small page: spare reads with 0x50
+    nand.dwBlocks = nand.dwImgBlocks = 16;
+    nand.dwPagesPerBlk = 32;
+    nand.dwMainWords = 256;
+    nand.dwSpareWords = 8;
+    nand.dwAleStyle = 0;     // column, two row bytes
+    sim::NandGeometry g = sim::NandGeometry::SmallPage512();
+    g.blocks = 16;
+    g.busWidth = 16;
+    g.rowCycles = 2;
+    for (int lane = 0; lane < 4; ++lane) board.InsertDevice(lane, g);
+    host.SetSetting("BB: mark position", 2);
+    CreateCustom();
+    PowerUp();   // a read past the spare area would fail the device's contract
+    EXPECT_EQ(engine->m_BadBlkmarkOffset, 2u);
+    EXPECT_EQ(std::count(engine->m_PrimaryBadBlockInfo_p, engine->m_PrimaryBadBlockInfo_p + 16, 0), 16);
+    EXPECT_TRUE(host.FailReports().empty());
+    engine->PowerDown();
     std::copy(loaded.begin(), loaded.end(), default_BBmark_16bitsmallpage);
 }
 

@@ -132,7 +132,12 @@ TEST_P(VerifyLevelTest, GivesTheDivisorOrRefuses)
 INSTANTIATE_TEST_SUITE_P(Levels, VerifyLevelTest,
                          ::testing::Values(VerifyLevelCase{-1, 1}, VerifyLevelCase{10, 10}, VerifyLevelCase{25, 4},
                                            VerifyLevelCase{50, 2}, VerifyLevelCase{100, 1}, VerifyLevelCase{33, 0},
-                                           VerifyLevelCase{0, 0}));
+                                           VerifyLevelCase{0, 0}),
+                         [](const ::testing::TestParamInfo<VerifyLevelCase>& i) {
+                             const VerifyLevelCase& c = i.param;
+                             const std::string level = c.setting < 0 ? "Absent" : "Level" + std::to_string(c.setting);
+                             return level + (c.step == 0 ? "Refused" : "Divisor" + std::to_string(c.step));
+                         });
 
 TEST_F(InitTest, VerifyAfterProgrammingTakesZeroOrOne)
 {
@@ -300,6 +305,7 @@ TEST_F(InitTest, AnotherSchemeIdRebuildsTheScheme)
     host.SetSetting("Bad block handling type", kTestSchemeId);
     SchemeConfig().markOffset = 7;
     Initialize();
+    const int blocks = LM_Phapi::AlignedBufCount();
     BadBlockMgr* first = engine->m_bb_mgr_p;
     EXPECT_NE(dynamic_cast<TestScheme*>(first), nullptr);
     EXPECT_EQ(engine->m_BadBlkmarkOffset, 7u);
@@ -310,6 +316,16 @@ TEST_F(InitTest, AnotherSchemeIdRebuildsTheScheme)
     EXPECT_TRUE(LogHas("Bad blocking scheme = None"));
     EXPECT_EQ(engine->m_BBHandlingType, 0u);
     EXPECT_EQ(engine->m_BadBlkmarkOffset, 0u) << "the old scheme's mark position is gone";
+    EXPECT_EQ(LM_Phapi::AlignedBufCount(), blocks) << "the old scheme's pool block went back";
+    // The new scheme works on this job: its maps come from this power-up.
+    Dev(1).MarkFactoryBad(3, 0);
+    engine->PowerUp();
+    EXPECT_TRUE(LogHas("Skt3 bad blocks= < 1> 3,"));
+    unsigned long phys[4] = {};
+    unsigned long dieBlocks[4] = {};
+    engine->BlockNumTranslate(3, phys, dieBlocks, nullptr);
+    EXPECT_EQ(phys[1], 3u) << "one-to-one: no skip";
+    engine->PowerDown();
 
     const int before = LogCount("Bad blocking scheme = ");
     Initialize();   // same ID: the scheme stays

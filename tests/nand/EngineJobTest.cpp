@@ -30,10 +30,8 @@ protected:
     // Programs and verifies the image; the sockets not in `failed` must hold it.
     void ProgramAndVerify(unsigned failed)
     {
-        ImagePageInfo w = Window(0, kImageBlocks);
-        EXPECT_EQ(engine->Program(w), 0);
-        w = Window(0, kImageBlocks);
-        EXPECT_EQ(engine->Verify(w), 0);
+        EXPECT_EQ(ProgramAll(), 0);
+        EXPECT_EQ(VerifyAll(), 0);
         for (int lane = 0; lane < 4; ++lane)
             if (!(failed & (1u << lane))) ExpectLayout(lane, kImageBlocks);
         EXPECT_EQ(host.LanesInJob(), 0xFu & ~failed);
@@ -44,10 +42,8 @@ TEST_P(JobTest, GoldenImageOnEverySocket)
 {
     FourSockets();
     StartJob();
-    ImagePageInfo w = Window(0, kImageBlocks);
-    EXPECT_EQ(engine->Program(w), 0);
-    w = Window(0, kImageBlocks);
-    EXPECT_EQ(engine->Verify(w), 0);
+    EXPECT_EQ(ProgramAll(), 0);
+    EXPECT_EQ(VerifyAll(), 0);
     EXPECT_TRUE(host.FailReports().empty());
     for (int lane = 0; lane < 4; ++lane) ExpectLayout(lane, kImageBlocks);
     engine->PowerDown();
@@ -57,8 +53,7 @@ TEST_P(JobTest, EraseFailureDropsThatSocketOnly)
 {
     FourSockets();
     StartJob();
-    ImagePageInfo w = Window(0, kImageBlocks);
-    ASSERT_EQ(engine->Program(w), 0);
+    ASSERT_EQ(ProgramAll(), 0);
     const std::uint32_t failing = Physical(2, 6);
     Dev(2).FailEraseOn(failing);
     EXPECT_EQ(engine->Erase(), 0);
@@ -106,14 +101,12 @@ TEST_P(JobTest, BitErrorsWithinThePageBudgetPass)
     host.SetSetting("Error bits allowed in one page", 2);
     FourSockets();
     StartJob();
-    ImagePageInfo w = Window(0, kImageBlocks);
-    ASSERT_EQ(engine->Program(w), 0);
+    ASSERT_EQ(ProgramAll(), 0);
     // Logical block 4, page 7: two bits on lane 0 (within), three on lane 3.
     Dev(0).FlipOnRead(Row(Physical(0, 4), 7), 33, 0x03);
     Dev(3).FlipOnRead(Row(Physical(3, 4), 7), 40, 0x01);
     Dev(3).FlipOnRead(Row(Physical(3, 4), 7), 41, 0x06);
-    w = Window(0, kImageBlocks);
-    EXPECT_EQ(engine->Verify(w), 0);
+    EXPECT_EQ(VerifyAll(), 0);
     ExpectOneReport(5, 0x8, (4u << 12) | 7);
     EXPECT_EQ(host.LanesInJob(), 0x7u);
     EXPECT_TRUE(LogHas("Verify blk 4 page 7 - fail Skt1 (3 bit-errors)"));
@@ -126,17 +119,14 @@ TEST_P(JobTest, ExactCompareWithoutAPageBudget)
 {
     FourSockets();
     StartJob();
-    ImagePageInfo w = Window(0, kImageBlocks);
-    ASSERT_EQ(engine->Program(w), 0);
+    ASSERT_EQ(ProgramAll(), 0);
     Dev(1).FlipOnRead(Row(Physical(1, 0), 0), 0, 0x80);
-    w = Window(0, kImageBlocks);
-    EXPECT_EQ(engine->Verify(w), 0);
+    EXPECT_EQ(VerifyAll(), 0);
     ExpectOneReport(5, 0x2, 0);
     EXPECT_EQ(LogCount("Dut#"), 0) << "no error-bit lines without a budget";
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, JobTest, ::testing::Values(Path::Cpu, Path::StateMachine),
-                         [](const ::testing::TestParamInfo<Path>& i) { return i.param == Path::Cpu ? "Cpu" : "StateMachine"; });
+INSTANTIATE_TEST_SUITE_P(Paths, JobTest, ::testing::Values(Path::Cpu, Path::StateMachine), PathName);
 
 }  // namespace
 }  // namespace enginetest

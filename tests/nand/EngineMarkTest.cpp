@@ -24,7 +24,9 @@ TEST_F(MarkTest, NewBadBlocksWrittenWhereTheDeviceHasNoMark)
     host.SetSetting("Bad block handling type", kTestSchemeId);
     SchemeConfig().markMode = 0;
     SchemeConfig().markBlocks[0] = {7, 9};
-    SchemeConfig().markBlocks[1] = {9};
+    // Block 40 is beyond this device: neither the table nor the device is
+    // touched for it.
+    SchemeConfig().markBlocks[1] = {9, 40};
     SchemeConfig().markPages = 1;
     // The mark page: a signature in the main area and a mark in the spare.
     std::vector<unsigned char> page(kPageWords, 0xFF);
@@ -48,6 +50,7 @@ TEST_F(MarkTest, NewBadBlocksWrittenWhereTheDeviceHasNoMark)
     EXPECT_EQ(Dev(0).Word(Row(9, 0), 0), 0xFF) << "the factory-marked block is left alone";
     EXPECT_EQ(Dev(1).Word(Row(9, 0), 0), 0x11);
     EXPECT_TRUE(Dev(1).PageErased(Row(7, 0)));
+    EXPECT_EQ(Dev(1).PagesStored(), 1u) << "only block 9 on lane 1";
     EXPECT_EQ(Dev(2).PagesStored(), 0u);
     EXPECT_EQ(Dev(3).PagesStored(), 0u);
     EXPECT_TRUE(Dev(0).PageErased(Row(7, 1))) << "one mark page";

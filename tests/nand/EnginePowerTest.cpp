@@ -33,12 +33,20 @@ TEST_F(PowerTest, FourSocketsTableListsAndPostedLines)
     EXPECT_EQ(std::vector<unsigned char>(engine->m_PrimaryBadBlockInfo_p, engine->m_PrimaryBadBlockInfo_p + 2048),
               expected);
     EXPECT_EQ(SchemeLog().reported, expected) << "the scheme gets the same table";
+    // The scheme's per-socket lists, in block order.
+    const std::vector<std::vector<unsigned long>> lists = {{5}, {5, 100}, {}, {2047}};
+    for (unsigned long lane = 0; lane < 4; ++lane) {
+        unsigned long* table = nullptr;
+        const unsigned long n = engine->m_bb_mgr_p->GetBadBlockTable(lane, &table);
+        EXPECT_EQ(std::vector<unsigned long>(table, table + n), lists[lane]) << "lane " << lane;
+    }
     EXPECT_TRUE(LogHas("Skt4 bad blocks= < 1> 5,"));
     EXPECT_TRUE(LogHas("Skt3 bad blocks= < 2> 5, 100,"));
     EXPECT_TRUE(LogHas("Skt2 bad blocks= < 0>"));
     EXPECT_TRUE(LogHas("Skt1 bad blocks= < 1> 2047,"));
     EXPECT_TRUE(host.FailReports().empty());
     EXPECT_EQ(host.LanesInJob(), 0xFu);
+    EXPECT_EQ(engine->m_InitialBadBlockInfo_p, nullptr) << "a scheme that marks nothing gets no copy";
 
     // Supplies in the record's order, the third one applying all.
     const auto& calls = host.Calls();
@@ -89,6 +97,22 @@ TEST_F(PowerTest, IdMismatchDropsOnlyThatSocket)
     EXPECT_EQ(engine->m_PrimaryBadBlockInfo_p[7], 0x0) << "the dropped socket is not scanned";
     EXPECT_EQ(engine->m_PrimaryBadBlockInfo_p[2047], 0x8);
     EXPECT_TRUE(LogHas("Skt2 bad blocks= <disabled> "));
+    EXPECT_TRUE(LogHas("Skt4 bad blocks= < 1> 5,"));
+    EXPECT_TRUE(LogHas("Skt3 bad blocks= < 2> 5, 100,"));
+    EXPECT_TRUE(LogHas("Skt1 bad blocks= < 1> 2047,"));
+    // The skip scheme built its maps from those lists: logical block 5 moves
+    // to physical 6 where block 5 is bad; logical 99 to 101 on lane 1 (5
+    // and 100 skipped).
+    unsigned long phys[4] = {};
+    unsigned long dieBlocks[4] = {};
+    engine->BlockNumTranslate(5, phys, dieBlocks, nullptr);
+    EXPECT_EQ(phys[0], 6u);
+    EXPECT_EQ(phys[1], 6u);
+    EXPECT_EQ(phys[3], 5u);
+    engine->BlockNumTranslate(99, phys, dieBlocks, nullptr);
+    EXPECT_EQ(phys[0], 100u);
+    EXPECT_EQ(phys[1], 101u);
+    EXPECT_EQ(phys[3], 99u);
     engine->PowerDown();
     EXPECT_EQ(host.FailReports().size(), 1u);
 }

@@ -5,6 +5,11 @@
 
 namespace enginetest {
 
+std::string PathName(const ::testing::TestParamInfo<Path>& info)
+{
+    return info.param == Path::Cpu ? "Cpu" : "StateMachine";
+}
+
 void OpsTest::SetUp()
 {
     EngineTest::SetUp();
@@ -56,6 +61,7 @@ void OpsTest::StartJob(unsigned long scheme)
 std::vector<std::uint8_t> OpsTest::MakeImage(std::uint32_t blocks, std::uint32_t seed)
 {
     std::mt19937 rng(seed);
+    m_imageBlocks = blocks;
     m_image.assign(static_cast<std::size_t>(blocks) * m_pages * kPageBytes, 0);
     for (auto& b : m_image) b = static_cast<std::uint8_t>(rng());
     // The factory-mark positions of the image's pages read "good".
@@ -64,6 +70,18 @@ std::vector<std::uint8_t> OpsTest::MakeImage(std::uint32_t blocks, std::uint32_t
             m_image[(static_cast<std::size_t>(k) * m_pages + p) * kPageBytes + kMarkColumn] = 0xFF;
     host.SetImage(m_image, kPageBytes, m_pages);
     return m_image;
+}
+
+int OpsTest::ProgramAll()
+{
+    ImagePageInfo w = Window(0, m_imageBlocks);
+    return engine->Program(w);
+}
+
+int OpsTest::VerifyAll()
+{
+    ImagePageInfo w = Window(0, m_imageBlocks);
+    return engine->Verify(w);
 }
 
 const std::uint8_t* OpsTest::ImagePage(std::uint32_t block, std::uint32_t page) const

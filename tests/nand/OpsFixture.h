@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "EngineFixture.h"
@@ -13,6 +14,8 @@
 namespace enginetest {
 
 enum class Path { Cpu, StateMachine };
+// Test-name suffix of a path.
+std::string PathName(const ::testing::TestParamInfo<Path>& info);
 
 class OpsTest : public EngineTest {
 protected:
@@ -36,6 +39,9 @@ protected:
     // factory-mark bytes read 0xFF; handed to the host.
     std::vector<std::uint8_t> MakeImage(std::uint32_t blocks, std::uint32_t seed = 1);
     ImagePageInfo Window(std::uint32_t first, std::uint32_t count) { return host.MakeWindow(first, count); }
+    // Program or verify every block of the image in one window.
+    int ProgramAll();
+    int VerifyAll();
     const std::uint8_t* ImagePage(std::uint32_t block, std::uint32_t page) const;
 
     // The plain skip layout: logical block k on the k-th good block.
@@ -55,6 +61,7 @@ protected:
     std::uint32_t m_pages = 0;
     std::array<std::vector<std::uint32_t>, 4> m_bad;
     std::vector<std::uint8_t> m_image;
+    std::uint32_t m_imageBlocks = 0;
     DEVSECTORS sectors{};
 };
 

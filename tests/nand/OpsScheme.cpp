@@ -44,10 +44,20 @@ int OpsScheme::PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E&
         for (int i = 0; i < MAX_SOCKET_NUM; ++i) data[i] = nullptr;
     if (g_config.perSocket) {
         mode = DATA_MODE_PER_SOCKET;
+        const auto own = g_config.pageLanes.find(page);
+        const unsigned lanes = own != g_config.pageLanes.end() ? own->second : g_config.dataLanes;
         for (int i = 0; i < MAX_SOCKET_NUM; ++i)
-            if (!((g_config.dataLanes >> i) & 1)) data[i] = nullptr;
+            if (!((lanes >> i) & 1)) data[i] = nullptr;
     }
     return r;
+}
+
+unsigned char* OpsScheme::PageDataGetRead(unsigned long block, unsigned long page, unsigned char*& dest,
+                                          ImagePageInfo& window)
+{
+    BBMgr_Skip::PageDataGetRead(block, page, dest, window);
+    if (g_config.pagesNotRead.count(page)) dest = nullptr;
+    return dest;
 }
 
 unsigned long OpsScheme::NumWordsReadPerPageGet(unsigned long block, unsigned long page)

@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -26,9 +27,11 @@ struct OpsSchemeConfig {
     std::set<unsigned long> pagesWithoutData; // PageDataGet gives no data for these pages
     bool perSocket = false;                   // DATA_MODE_PER_SOCKET
     unsigned dataLanes = 0xF;                 // per-socket mode: lanes that get data
+    std::map<unsigned long, unsigned> pageLanes;   // per-socket mode: these pages' lanes instead
     std::vector<OpsPreProgEntry> preProg;
     bool disturb = false;                     // BBMDisturbBlankCheck
     unsigned long readWordsExtra = 0;         // added to NumWordsReadPerPageGet
+    std::set<unsigned long> pagesNotRead;     // PageDataGetRead gives no destination for these pages
 };
 
 OpsSchemeConfig& OpsConfig();
@@ -42,6 +45,8 @@ public:
     int PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,
                     ImagePageInfo& window) override;
     unsigned long NumWordsReadPerPageGet(unsigned long block, unsigned long page) override;
+    unsigned char* PageDataGetRead(unsigned long block, unsigned long page, unsigned char*& dest,
+                                   ImagePageInfo& window) override;
     int GetNumBlocksPreProg() override { return static_cast<int>(OpsConfig().preProg.size()); }
     std::uint32_t GetPreProgBlock(unsigned long index, unsigned long* aux) override;
     bool BBMDisturbBlankCheck() override { return OpsConfig().disturb; }

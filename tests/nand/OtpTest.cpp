@@ -179,6 +179,54 @@ TEST_F(OtpTest, ProgramWaitsForTheWriteAndReadsItsStatus)
     for (int lane = 0; lane < 4; ++lane) EXPECT_TRUE(OtpHolds(lane, 1, OtpData(1)));
 }
 
+// Forwards every cycle to its device; the status read after a program
+// confirm answers "failed" (the device's OTP pages themselves never fail).
+class FailingProgramLane : public sim::NandLane {
+public:
+    explicit FailingProgramLane(sim::NandLane* inner) : m_inner(inner) {}
+    void WriteCycle(bool cle, bool ale, std::uint16_t value) override
+    {
+        if (cle && value == 0x10) m_failing = true;
+        else if (cle && value != 0x70) m_failing = false;
+        m_inner->WriteCycle(cle, ale, value);
+    }
+    std::uint16_t ReadCycle() override
+    {
+        const std::uint16_t v = m_inner->ReadCycle();
+        return m_failing ? static_cast<std::uint16_t>(v | 0x01) : v;
+    }
+
+private:
+    sim::NandLane* m_inner;
+    bool m_failing = false;
+};
+
+TEST_F(OtpTest, FailedProgramStatusFailsItsSocket)
+{
+    StartOtpJob();
+    FailingProgramLane failing(&Dev(2));
+    board.Fpga().AttachLane(2, &failing);
+    ImagePageInfo w = Window(kOtpSector, 2);
+    EXPECT_EQ(engine->ProgramOTP(w), 0);
+    board.Fpga().AttachLane(2, &Dev(2));
+    ExpectOneReport(3, 0x4, 0);   // entry 0: block 0, page 0, column 0
+    EXPECT_EQ(host.LanesInJob(), 0xBu);
+    for (int lane : {0, 1, 3}) {
+        EXPECT_TRUE(OtpHolds(lane, 0, OtpData(0))) << "lane " << lane;
+        EXPECT_TRUE(OtpHolds(lane, 1, OtpData(1))) << "lane " << lane;
+    }
+
+    // With every socket failing the write, the program fails.
+    FailingProgramLane others[3] = {FailingProgramLane(&Dev(0)), FailingProgramLane(&Dev(1)),
+                                    FailingProgramLane(&Dev(3))};
+    board.Fpga().AttachLane(0, &others[0]);
+    board.Fpga().AttachLane(1, &others[1]);
+    board.Fpga().AttachLane(3, &others[2]);
+    w = Window(kOtpSector, 2);
+    EXPECT_EQ(engine->ProgramOTP(w), 6);
+    for (int lane : {0, 1, 3}) board.Fpga().AttachLane(lane, &Dev(lane));
+}
+
 TEST_F(OtpTest, DataOutsideTheWindowIsNeverWritten)
 {
     StartOtpJob();

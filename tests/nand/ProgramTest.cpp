@@ -2,6 +2,7 @@
 // free pages, the image's bad-block marks and the pre-programmed blocks.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "OpsFixture.h"
 
@@ -12,7 +13,20 @@ constexpr std::uint32_t kBlocks = 24;
 constexpr std::uint32_t kPages = 8;
 constexpr std::uint32_t kImageBlocks = 8;
 
-class ProgramTest : public OpsTest, public ::testing::WithParamInterface<Path> {
+class ProgramFixture : public OpsTest {
+protected:
+    // Sockets without bad blocks, the image handed to the host, the job started.
+    void CleanSockets(Path path)
+    {
+        Devices(kBlocks, kPages, 4);
+        UsePath(path);
+        MakeImage(kImageBlocks);
+        StartJob(kOpsSchemeId);
+    }
+    unsigned Programs(int lane) { return Dev(lane).programs; }
+};
+
+class ProgramTest : public ProgramFixture, public ::testing::WithParamInterface<Path> {
 protected:
     void Sockets(unsigned long scheme = kOpsSchemeId)
     {
@@ -23,20 +37,9 @@ protected:
         MakeImage(kImageBlocks);
         StartJob(scheme);
     }
-    int ProgramAll()
-    {
-        ImagePageInfo w = Window(0, kImageBlocks);
-        return engine->Program(w);
-    }
-    int VerifyAll()
-    {
-        ImagePageInfo w = Window(0, kImageBlocks);
-        return engine->Verify(w);
-    }
-    unsigned Programs(int lane) { return Dev(lane).programs; }
 };
 
-std::string PathName(const ::testing::TestParamInfo<Path>& i) { return i.param == Path::Cpu ? "Cpu" : "StateMachine"; }
+using StateMachineProgramTest = ProgramFixture;
 
 // ------------------------------------------------- status of the page in flight
 
@@ -47,11 +50,8 @@ TEST_P(ProgramTest, FailureChargedToThePageInFlightAfterSkippedPages)
     // status through its interleaved verify.
     if (GetParam() == Path::StateMachine) host.SetSetting("Verify After Programming", 1);
     OpsConfig().pagesWithoutData = {2, 3};
-    Devices(kBlocks, kPages, 4);
+    CleanSockets(GetParam());
     Dev(0).FailProgramOn(5, 1);
-    UsePath(GetParam());
-    MakeImage(kImageBlocks);
-    StartJob(kOpsSchemeId);
     EXPECT_EQ(ProgramAll(), 0);
     ExpectOneReport(3, 0x1, (5u << 12) | 1);
     for (int lane = 1; lane < 4; ++lane) EXPECT_TRUE(Dev(lane).PageErased(Row(Physical(lane, 0), 2)));
@@ -60,11 +60,8 @@ TEST_P(ProgramTest, FailureChargedToThePageInFlightAfterSkippedPages)
 TEST_P(ProgramTest, LastPageOfTheWalkIsChecked)
 {
     if (GetParam() == Path::StateMachine) host.SetSetting("Verify After Programming", 1);
-    Devices(kBlocks, kPages, 4);
+    CleanSockets(GetParam());
     Dev(2).FailProgramOn(kImageBlocks - 1, kPages - 1);
-    UsePath(GetParam());
-    MakeImage(kImageBlocks);
-    StartJob(kOpsSchemeId);
     EXPECT_EQ(ProgramAll(), 0);
     ExpectOneReport(3, 0x4, ((kImageBlocks - 1) << 12) | (kPages - 1));
 }
@@ -81,6 +78,16 @@ TEST_P(ProgramTest, InterleavedVerifyMakesTheSeparateVerifyNeedless)
     else
         EXPECT_GT(Dev(0).reads, reads) << "the CPU path always verifies";
     EXPECT_TRUE(host.FailReports().empty());
+}
+
+TEST_F(StateMachineProgramTest, WithoutReadBackTheLastStatusComesFromTheDevice)
+{
+    // The state machine's own result holds no pass/fail; the walk's last
+    // program is still checked, by the device's status after the walk.
+    CleanSockets(Path::StateMachine);
+    Dev(2).FailProgramOn(kImageBlocks - 1, kPages - 1);
+    EXPECT_EQ(ProgramAll(), 0);
+    ExpectOneReport(3, 0x4, ((kImageBlocks - 1) << 12) | (kPages - 1));
 }
 
 // ------------------------------------------------------- per-socket data
@@ -104,17 +111,28 @@ TEST_P(ProgramTest, PerSocketPagesGoOnlyToTheLanesWithData)
 TEST_P(ProgramTest, PerSocketProgramFailureFailsItsSocket)
 {
     OpsConfig().perSocket = true;
-    Devices(kBlocks, kPages, 4);
+    CleanSockets(GetParam());
     Dev(1).FailProgramOn(3, 5);
-    UsePath(GetParam());
-    MakeImage(kImageBlocks);
-    StartJob(kOpsSchemeId);
     EXPECT_EQ(ProgramAll(), 0);
     ExpectOneReport(3, 0x2, (3u << 12) | 5);
     for (int lane : {0, 2, 3}) ExpectLayout(lane, kImageBlocks);
 }
 
-using StateMachineProgramTest = OpsTest;
+TEST_P(ProgramTest, StatusInFlightIsReadBeforeLanesSitOutAPage)
+{
+    // Page 3 goes to every lane, page 4 to lanes 0 and 2 only: lane 1's
+    // failure of page 3 must be read before lane 1 leaves for page 4, and
+    // be charged to page 3.
+    OpsConfig().perSocket = true;
+    OpsConfig().pageLanes = {{4, 0x5}};
+    CleanSockets(GetParam());
+    Dev(1).FailProgramOn(2, 3);
+    EXPECT_EQ(ProgramAll(), 0);
+    ExpectOneReport(3, 0x2, (2u << 12) | 3);
+    EXPECT_EQ(host.LanesInJob(), 0xDu);
+    for (int lane : {1, 3}) EXPECT_TRUE(Dev(lane).PageErased(Row(0, 4))) << "lane " << lane;
+    EXPECT_TRUE(PageHolds(2, Row(0, 4), ImagePage(0, 4)));
+}
 
 TEST_F(StateMachineProgramTest, PerSocketPagesAreVerifiedWhileProgramming)
 {
@@ -122,13 +140,9 @@ TEST_F(StateMachineProgramTest, PerSocketPagesAreVerifiedWhileProgramming)
     // Programming" the engine reads such pages back itself.
     host.SetSetting("Verify After Programming", 1);
     OpsConfig().perSocket = true;
-    Devices(kBlocks, kPages, 4);
+    CleanSockets(Path::StateMachine);
     Dev(2).FlipOnRead(Row(4, 6), 77, 0x10);
-    UsePath(Path::StateMachine);
-    MakeImage(kImageBlocks);
-    StartJob(kOpsSchemeId);
-    ImagePageInfo w = Window(0, kImageBlocks);
-    EXPECT_EQ(engine->Program(w), 0);
+    EXPECT_EQ(ProgramAll(), 0);
     ExpectOneReport(5, 0x4, ((4u << 12) | 6) + 77);
 }
 
@@ -203,6 +217,35 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(i.param) == Path::Cpu ? "Cpu" : "StateMachine") + std::get<1>(i.param).name;
     });
 
+TEST_F(OpsTest, FreePagesAreForgottenAtTheNextPowerUp)
+{
+    // 13 image blocks of 4 pages: 52 free-page bits, the last four in a byte
+    // of their own. A power-up without a new Initialize must forget them all.
+    host.SetSetting("Skip Free Pages", 1);
+    Devices(16, 4, 2);
+    nand.dwImgBlocks = 13;
+    UsePath(Path::Cpu);
+    auto image = MakeImage(13);
+    std::memset(image.data() + (12u * 4 + 1) * kPageBytes, 0xFF, kPageBytes);
+    m_image = image;
+    host.SetImage(image, kPageBytes, 4);
+    StartJob();
+    ImagePageInfo w = Window(0, 13);
+    ASSERT_EQ(engine->Program(w), 0);
+    for (int lane = 0; lane < 4; ++lane) EXPECT_EQ(Dev(lane).programs, 13u * 4 - 1);
+
+    engine->PowerDown();
+    MakeImage(13, 2);
+    for (int lane = 0; lane < 4; ++lane) board.InsertDevice(lane, Dev(lane).Geometry());
+    engine->PowerUp();
+    w = Window(0, 13);
+    EXPECT_EQ(engine->Program(w), 0);
+    for (int lane = 0; lane < 4; ++lane) {
+        EXPECT_EQ(Dev(lane).programs, 13u * 4) << "lane " << lane;
+        ExpectLayout(lane, 13);
+    }
+}
+
 // --------------------------------------------------- image bad-block marks
 
 TEST_P(ProgramTest, ImagePageWithABadBlockMarkIsRefused)
@@ -231,8 +274,7 @@ TEST_P(ProgramTest, ImageMarksNotCheckedWhenSwitchedOff)
     m_image = image;
     host.SetImage(image, kPageBytes, kPages);
     StartJob();
-    ImagePageInfo w = Window(0, kImageBlocks);
-    EXPECT_EQ(engine->Program(w), 0);
+    EXPECT_EQ(ProgramAll(), 0);
     for (int lane = 0; lane < 4; ++lane) ExpectLayout(lane, kImageBlocks);
 }
 
@@ -261,6 +303,101 @@ TEST_P(ProgramTest, ImageMarksProvenOncePerJob)
     w = Window(0, kImageBlocks);
     EXPECT_EQ(ExpectError([&] { engine->Program(w); }).code, 553);
 }
+
+// ---------------------------------------------------- first-call work
+
+TEST_P(ProgramTest, ZeroFillOnTheFirstProgramOfAPowerUpOnly)
+{
+    host.SetSetting("Fill bad block with zero", 1);
+    Devices(kBlocks, kPages, 4);
+    Bad(1, {2});
+    UsePath(GetParam());
+    MakeImage(kImageBlocks);
+    StartJob();
+    ImagePageInfo w = Window(0, 4);
+    ASSERT_EQ(engine->Program(w), 0);
+    for (std::uint32_t p = 0; p < 2; ++p) {
+        const auto page = Dev(1).Page(Row(2, p));
+        EXPECT_TRUE(std::all_of(page.begin(), page.end(), [](std::uint16_t v) { return (v & 0xFF) == 0; }))
+            << "page " << p;
+    }
+    EXPECT_TRUE(Dev(1).PageErased(Row(2, 2)));
+    EXPECT_EQ(Programs(1), 4 * kPages + 2);
+    w = Window(4, kImageBlocks - 4);
+    ASSERT_EQ(engine->Program(w), 0);
+    EXPECT_EQ(Programs(1), kImageBlocks * kPages + 2) << "no second fill";
+    EXPECT_EQ(Programs(0), kImageBlocks * kPages);
+    EXPECT_TRUE(host.FailReports().empty());
+    for (int lane = 0; lane < 4; ++lane) ExpectLayout(lane, kImageBlocks);
+}
+
+TEST_P(ProgramTest, WindowIsClippedToTheSchemesBlocks)
+{
+    // 24 blocks with at most 4 bad: the scheme offers 20 logical blocks; a
+    // window reaching past them ends there.
+    Sockets();
+    ImagePageInfo w = Window(4, 40);
+    EXPECT_EQ(engine->Program(w), 0);
+    for (int lane = 0; lane < 4; ++lane) EXPECT_EQ(Programs(lane), 16 * kPages) << "lane " << lane;
+    w = Window(4, 40);
+    EXPECT_EQ(engine->Verify(w), 0);
+    EXPECT_TRUE(host.FailReports().empty());
+}
+
+// A scheme's special-mark array decides whether an image page's spare
+// area would write a bad-block mark (one code per spare word).
+struct SpecialMarkCase {
+    const char* name;
+    std::vector<unsigned short> marks;
+    std::vector<std::uint8_t> spare;   // first spare bytes of block 1 page 1 (elsewhere erased)
+    int refusedAt;                     // index in the refusal, -1: accepted
+    std::uint32_t refusedBlock = 1;    // the page refused
+    std::uint32_t refusedPage = 1;
+};
+
+class SpecialMarkTest : public OpsTest, public ::testing::WithParamInterface<SpecialMarkCase> {};
+
+TEST_P(SpecialMarkTest, ImagePageAgainstTheSchemesMarks)
+{
+    const SpecialMarkCase& c = GetParam();
+    SchemeConfig().specialMark = c.marks;
+    Devices(kBlocks, kPages, 4);
+    UsePath(Path::Cpu);
+    auto image = MakeImage(kImageBlocks);
+    for (std::uint32_t k = 0; k < kImageBlocks; ++k)
+        for (std::uint32_t p = 0; p < 2; ++p)
+            std::memset(image.data() + (k * kPages + p) * kPageBytes + kMarkColumn, 0xFF, 4);
+    for (std::size_t i = 0; i < c.spare.size(); ++i) image[(1u * kPages + 1) * kPageBytes + kMarkColumn + i] = c.spare[i];
+    m_image = image;
+    host.SetImage(image, kPageBytes, kPages);
+    StartJob(kTestSchemeId);
+    ImagePageInfo w = Window(0, kImageBlocks);
+    if (c.refusedAt < 0) {
+        EXPECT_EQ(engine->Program(w), 0);
+        EXPECT_TRUE(PageHolds(0, Row(1, 1), ImagePage(1, 1)));
+        return;
+    }
+    const sim::HostError e = ExpectError([&] { engine->Program(w); });
+    const std::string text = "Datafile has invalid bad block mark: blk=" + std::to_string(c.refusedBlock) +
+                             ", page=" + std::to_string(c.refusedPage) +
+                             " BBmark != NULL i =  " + std::to_string(c.refusedAt) + "\n";
+    EXPECT_EQ(e.code, 553);
+    EXPECT_EQ(e.text, text);
+    EXPECT_TRUE(LogHas(text));
+    EXPECT_TRUE(Dev(0).PageErased(Row(c.refusedBlock, c.refusedPage)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrays, SpecialMarkTest,
+    ::testing::Values(SpecialMarkCase{"WordErased", {1, 15}, {0xFF, 0xFF}, -1},
+                      SpecialMarkCase{"WordNotErased", {1, 15}, {0xFF, 0x00}, 1},
+                      SpecialMarkCase{"LaterProofCounts", {3, 5, 15}, {0x00, 0xFF}, -1},
+                      SpecialMarkCase{"NoProof", {3, 0, 5, 15}, {0x00, 0xFF, 0x00}, 3},
+                      SpecialMarkCase{"MustHoldAllHold", {4, 6, 15}, {0xFF, 0xFF}, -1},
+                      SpecialMarkCase{"MustHoldFails", {0, 2, 15}, {0x00, 0xFF, 0x7F}, 1},
+                      SpecialMarkCase{"ProofBeforeMustHold", {5, 2, 15}, {0xFF, 0x00, 0x00}, -1},
+                      SpecialMarkCase{"EndCodeFirst", {15}, {0xFF}, 0, 0, 0}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------- pre-programmed blocks
 

@@ -31,6 +31,7 @@ struct QsSchemeConfig {
     QsData data = QsData::Window;
     unsigned dataLanes = 0xF;   // per-socket modes: lanes that get data
     bool mainOnly = false;      // NumWordsProgPerPageGet leaves the spare area out
+    long eccBlock = -1;         // the one logical block the device's own ECC writes
 };
 QsSchemeConfig g_qs;
 
@@ -43,6 +44,7 @@ public:
     {
         return g_qs.mainOnly ? m_page_size : BBMgr_Skip::NumWordsProgPerPageGet(block, page);
     }
+    bool QueryExpOnChipECCState(int block) override { return block == g_qs.eccBlock; }
     int PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,
                     ImagePageInfo& window) override
     {
@@ -157,11 +159,18 @@ TEST_P(QsGoldenTest, ProgramThenVerifyLaysTheImageOutByteForByte)
     // The board may have filled either page-RAM half after the seek.
     Ms().SetCurrentBuffer(GetParam());
     Sockets();
-    // Two windows one after the other: the second starts where the stream
-    // already is and needs no seek.
+    // The windows' memory holds nothing of the image: the devices can only
+    // get it, and be compared with it, through the stream.
+    const auto streamOnly = [&](std::uint32_t first, std::uint32_t count, bool program) {
+        ImagePageInfo w = Stream(first, count);
+        std::fill(host.WindowBytes().begin(), host.WindowBytes().end(), 0);
+        return program ? engine->Program(w) : engine->Verify(w);
+    };
+    // Two windows one after the other, each pass starting from a fresh
+    // fill of the page RAM.
     const std::uint32_t base = GetParam() ? 0x2000 : 0;
-    ASSERT_EQ(ProgramStream(0, 4), 0);
-    ASSERT_EQ(ProgramStream(4, 2), 0);
+    ASSERT_EQ(streamOnly(0, 4, true), 0);
+    ASSERT_EQ(streamOnly(4, 2, true), 0);
     for (int lane = 0; lane < 4; ++lane) ExpectLayout(lane, kImageBlocks);
     // Every page programmed straight from its place in the stream.
     EXPECT_EQ(RamTransfers(true), kImageBlocks * kPages);
@@ -169,8 +178,8 @@ TEST_P(QsGoldenTest, ProgramThenVerifyLaysTheImageOutByteForByte)
     ExpectStreamOrder(true, 4 * kPages, 2 * kPages, base);
     ExpectEngineIdle();
 
-    ASSERT_EQ(VerifyStream(0, 4), 0);
-    ASSERT_EQ(VerifyStream(4, 2), 0);
+    ASSERT_EQ(streamOnly(0, 4, false), 0);
+    ASSERT_EQ(streamOnly(4, 2, false), 0);
     EXPECT_EQ(RamTransfers(false), kImageBlocks * kPages);
     ExpectStreamOrder(false, 0, 4 * kPages, base);
     ExpectStreamOrder(false, 4 * kPages, 2 * kPages, base);
@@ -287,6 +296,32 @@ TEST_F(QsJobTest, AbortedFirstPassCopiesTheRestIntoItsOwnPagesOfTheWindow)
     EXPECT_EQ(host.StreamReports()[0], WindowBytes(kImageBlocks) - 0x2000);
 }
 
+TEST_F(QsJobTest, FirstPassCompletionNeverWritesPastTheWindowsMemory)
+{
+    Sockets();
+    static volatile std::sig_atomic_t abort = 0;
+    abort = 0;
+    host.SetAbortFlag(&abort);
+    host.SetBlockHook([](int map, unsigned long block) {
+        if (map == 1 && block == 3) abort = 1;
+    });
+    // Six blocks named, memory for five of them.
+    ImagePageInfo w = Stream(0, kImageBlocks);
+    w.last_data_p = reinterpret_cast<std::uintptr_t>(w.beg_data_p) + WindowBytes(5) - 1;
+    auto& bytes = host.WindowBytes();
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(WindowBytes(4)), bytes.end(), 0);
+    const sim::HostError e = ExpectError([&] { engine->Program(w); });
+    host.SetAbortFlag(nullptr);
+    EXPECT_EQ(e.code, 40);
+    EXPECT_FALSE(e.hasText);
+    const auto block4 = bytes.begin() + static_cast<std::ptrdiff_t>(WindowBytes(4));
+    const auto block5 = bytes.begin() + static_cast<std::ptrdiff_t>(WindowBytes(5));
+    EXPECT_TRUE(std::equal(block4, block5, m_image.begin() + static_cast<std::ptrdiff_t>(WindowBytes(4))))
+        << "the last block in memory is filled";
+    EXPECT_TRUE(std::all_of(block5, bytes.end(), [](unsigned char b) { return b == 0; }))
+        << "nothing lands beyond the window's last valid address";
+}
+
 TEST_F(QsJobTest, SeekFailureRaises689)
 {
     Sockets();
@@ -353,6 +388,19 @@ TEST_F(QsJobTest, PerSocketPagesAreWrittenByTheCpuAndAFailedPageFailsItsSocket)
     EXPECT_EQ(host.FailReports().size(), 1u) << "verify finds the good sockets right";
 }
 
+TEST_F(QsJobTest, PerSocketPageThatMiscomparesFailsItsSocket)
+{
+    g_qs.data = QsData::PerSocketFilled;
+    Sockets(kQsSchemeId);
+    ASSERT_EQ(ProgramStream(0, kImageBlocks), 0);
+    ASSERT_TRUE(host.FailReports().empty());
+    Dev(2).FlipStored(Row(Physical(2, 4), 3), 50, 0x01);
+    EXPECT_EQ(VerifyStream(0, kImageBlocks), 0);
+    // The CPU compares word by word: the address carries the word index.
+    ExpectOneReport(5, 0x4, ((4u << 12) | 3) + 50);
+    EXPECT_EQ(RamTransfers(false), 0u) << "per-socket pages never go through the state machine";
+}
+
 // One-page test window: its fields, and the check that the scheme filled it.
 struct PseudoCase {
     const char* name;
@@ -376,7 +424,13 @@ TEST_P(QsPseudoWindowTest, FillCheck)
     EXPECT_EQ(w.seek_pos, offset);
     EXPECT_EQ(w.first_block, 3u);
     EXPECT_EQ(w.num_blocks, 1u);
-    EXPECT_EQ(w.img_kind, IMG_KIND_ENGINE);
+    EXPECT_EQ(w.img_kind, 1u);
+    EXPECT_EQ(w.flag0, 0u);
+    EXPECT_EQ(w.flag1, 1u);
+    EXPECT_EQ(w.flag2, 1u);
+    EXPECT_EQ(w.flag3, 1u);
+    EXPECT_EQ(w.flag4, 0u);
+    EXPECT_TRUE(ConsoleHas("blk_idx = #3 page_idx = #5 i = 0x37E60\n"));
     EXPECT_EQ(w.last_data_p - reinterpret_cast<std::uintptr_t>(w.beg_data_p), kPageBytes - 1);
     EXPECT_TRUE(std::all_of(w.beg_data_p, w.beg_data_p + kPageBytes, [](unsigned char b) { return b == 0xDE; }));
     std::memset(w.beg_data_p + c.lead, 0x5A, kPageBytes - c.lead - c.trail);
@@ -435,6 +489,32 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"SkipLastFreeSpace", "Skip Last Free Space", "Disable QS as Skip Free Pages enabled.\n"},
                       PathCase{"OnChipEcc", "Hardware ECC", "Disable QS as On-Chip ECC enabled.\n"}),
     [](const ::testing::TestParamInfo<PathCase>& i) { return i.param.name; });
+
+// Only a block the host selects for programming counts for on-chip ECC.
+struct EccCase {
+    const char* name;
+    bool selected;     // the host selects the block whose device ECC is on
+};
+
+class QsEccBlockTest : public QsJobTest, public ::testing::WithParamInterface<EccCase> {};
+
+TEST_P(QsEccBlockTest, OnChipEccOfASelectedBlockSwitchesQuickstrideOff)
+{
+    const EccCase& c = GetParam();
+    g_qs.eccBlock = 2;
+    if (!c.selected) host.SelectBlock(1, 2, false);
+    if (c.selected) Ms().AttachHost(nullptr);
+    Sockets(kQsSchemeId);
+    ASSERT_EQ(ProgramStream(0, kImageBlocks), 0);
+    const std::vector<std::uint32_t> skipped = c.selected ? std::vector<std::uint32_t>{} : std::vector<std::uint32_t>{2};
+    for (int lane = 0; lane < 4; ++lane) ExpectLayout(lane, kImageBlocks, skipped);
+    EXPECT_EQ(LogHas("Disable QS as On-Chip ECC enabled.\n"), c.selected);
+    EXPECT_EQ(host.StreamReports().size(), c.selected ? 0u : 1u) << "only the Quickstride path streams";
+}
+
+INSTANTIATE_TEST_SUITE_P(Selection, QsEccBlockTest,
+                         ::testing::Values(EccCase{"Selected", true}, EccCase{"Unselected", false}),
+                         [](const ::testing::TestParamInfo<EccCase>& i) { return i.param.name; });
 
 TEST_F(QsJobTest, QuickstrideStaysOffForTheLaterJobsOfTheModule)
 {

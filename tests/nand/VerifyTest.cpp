@@ -11,8 +11,6 @@ constexpr std::uint32_t kBlocks = 24;
 constexpr std::uint32_t kPages = 8;
 constexpr std::uint32_t kImageBlocks = 8;
 
-std::string PathName(const ::testing::TestParamInfo<Path>& i) { return i.param == Path::Cpu ? "Cpu" : "StateMachine"; }
-
 class VerifyTest : public OpsTest {
 protected:
     void Programmed(Path path, unsigned long scheme = kOpsSchemeId)
@@ -22,21 +20,19 @@ protected:
         UsePath(path);
         MakeImage(kImageBlocks);
         StartJob(scheme);
-        ImagePageInfo w = Window(0, kImageBlocks);
-        ASSERT_EQ(engine->Program(w), 0);
+        ASSERT_EQ(ProgramAll(), 0);
         ASSERT_TRUE(host.FailReports().empty());
         host.SetCurrentOp(HOST_OP_VERIFY_JOB);
     }
-    int VerifyAll()
-    {
-        ImagePageInfo w = Window(0, kImageBlocks);
-        return engine->Verify(w);
-    }
-    // Flips `bits` distinct bits of one word of (logical block, page) as lane reads it.
+    // Flips `bits` distinct bits of (logical block, page) as lane reads it,
+    // eight to a word from `column` on.
     void Flip(int lane, std::uint32_t block, std::uint32_t page, unsigned bits, std::uint32_t column = 50)
     {
-        const std::uint16_t mask = static_cast<std::uint16_t>((1u << bits) - 1);
-        Dev(lane).FlipOnRead(Row(Physical(lane, block), page), column, mask);
+        for (; bits > 0; ++column) {
+            const unsigned n = bits < 8 ? bits : 8;
+            Dev(lane).FlipOnRead(Row(Physical(lane, block), page), column, static_cast<std::uint16_t>((1u << n) - 1));
+            bits -= n;
+        }
     }
 };
 
@@ -76,7 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
                                          PageBudgetCase{"TwoAllowed", 2, -1, {2, 3, 1, 0}, 0x2},
                                          PageBudgetCase{"SchemeAllowsFewer", 4, 1, {1, 2, 0, 0}, 0x2},
                                          PageBudgetCase{"SettingAllowsFewer", 1, 6, {2, 1, 0, 3}, 0x9},
-                                         PageBudgetCase{"AllWithin", 3, -1, {3, 3, 3, 3}, 0x0})),
+                                         PageBudgetCase{"AllWithin", 3, -1, {3, 3, 3, 3}, 0x0},
+                                         // Past what the state machine's 4-bit counters hold.
+                                         PageBudgetCase{"CounterOverflow", 14, -1, {16, 14, 15, 0}, 0x5})),
     [](const auto& i) {
         return std::string(std::get<0>(i.param) == Path::Cpu ? "Cpu" : "StateMachine") + std::get<1>(i.param).name;
     });
@@ -100,6 +98,28 @@ TEST_F(VerifyTest, BlockBudgetIsSharedByThePagesOfABlock)
     EXPECT_EQ(VerifyAll(), 0);
     ExpectOneReport(5, 0x1, (5u << 12) | 1);
     EXPECT_TRUE(LogHas("Verify blk 5 page 1 - fail Skt4 (2 bit-errors, only 1 bit-errors left allowed in this block)"));
+}
+
+TEST_F(VerifyTest, PerSocketPagesChargeEachBitOnce)
+{
+    // Per-socket pages are compared word by word; the block budget is
+    // charged with the bits each word adds, not with the page's total again.
+    host.SetSetting("Error bits allowed in one page", 2);
+    OpsConfig().bitsPerBlock = 3;
+    OpsConfig().perSocket = true;
+    Programmed(Path::StateMachine);
+    // Lane 0: one bit in each of two words of page 0, one in page 1: 3 in all.
+    Flip(0, 5, 0, 1, 60);
+    Flip(0, 5, 0, 1, 70);
+    Flip(0, 5, 1, 1, 80);
+    // Lane 1: the same in page 0, then two bits in one word of page 1: 4.
+    Flip(1, 5, 0, 1, 60);
+    Flip(1, 5, 0, 1, 70);
+    Flip(1, 5, 1, 2, 80);
+    EXPECT_EQ(VerifyAll(), 0);
+    ExpectOneReport(5, 0x2, ((5u << 12) | 1) + 80);
+    EXPECT_TRUE(LogHas("Verify blk 5 page 1 - fail Skt3 (2 bit-errors, only 1 bit-errors left allowed in this block)"));
+    EXPECT_EQ(host.LanesInJob(), 0xDu);
 }
 
 TEST_F(VerifyTest, BlockBudgetNeedsTheStateMachine)
@@ -191,6 +211,22 @@ TEST_P(PathTest, ReadIgnoresTheSelectionAndFillsTheWindow)
     EXPECT_TRUE(host.FailReports().empty());
     ASSERT_EQ(host.WindowBytes().size(), m_image.size());
     EXPECT_TRUE(host.WindowBytes() == m_image) << "every page of the window, the unselected block's too";
+}
+
+TEST_P(PathTest, ReadSkipsPagesWithoutADestination)
+{
+    Programmed(GetParam());
+    OpsConfig().pagesNotRead = {3};
+    host.SetCurrentOp(0);
+    ImagePageInfo w = Window(0, kImageBlocks);
+    std::memset(host.WindowBytes().data(), 0, host.WindowBytes().size());
+    const unsigned reads = Dev(0).reads;
+    EXPECT_EQ(engine->Read(w), 0);
+    EXPECT_EQ(Dev(0).reads - reads, kImageBlocks * (kPages - 1));
+    std::vector<std::uint8_t> expected = m_image;
+    for (std::uint32_t k = 0; k < kImageBlocks; ++k)
+        std::memset(expected.data() + (static_cast<std::size_t>(k) * kPages + 3) * kPageBytes, 0, kPageBytes);
+    EXPECT_TRUE(host.WindowBytes() == expected);
 }
 
 TEST_P(PathTest, ReadNeverWritesPastTheWindow)

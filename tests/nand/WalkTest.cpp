@@ -12,8 +12,6 @@ constexpr std::uint32_t kBlocks = 24;
 constexpr std::uint32_t kPages = 8;
 constexpr std::uint32_t kImageBlocks = 6;
 
-std::string PathName(const ::testing::TestParamInfo<Path>& i) { return i.param == Path::Cpu ? "Cpu" : "StateMachine"; }
-
 class WalkTest : public OpsTest {
 protected:
     void Sockets(Path path, unsigned long scheme = kOpsSchemeId)
@@ -24,16 +22,6 @@ protected:
         UsePath(path);
         MakeImage(kImageBlocks);
         StartJob(scheme);
-    }
-    int ProgramAll()
-    {
-        ImagePageInfo w = Window(0, kImageBlocks);
-        return engine->Program(w);
-    }
-    int VerifyAll()
-    {
-        ImagePageInfo w = Window(0, kImageBlocks);
-        return engine->Verify(w);
     }
 };
 
@@ -157,7 +145,45 @@ TEST_P(DisturbTest, OnlyLanesWithDataAreBlankChecked)
     EXPECT_EQ(host.LanesInJob(), 0xEu) << "lanes left out come back";
 }
 
+TEST_P(DisturbTest, BlocksWithoutDataOnAnyLaneAreNotRead)
+{
+    OpsConfig().disturb = true;
+    OpsConfig().pagesWithoutData = {0};   // the disturb query of every block finds nothing
+    Sockets(GetParam());
+    Dev(1).SetWord(Row(Physical(1, 2), 3), 8, 0x00);
+    unsigned reads[4];
+    for (int lane = 0; lane < 4; ++lane) reads[lane] = Dev(lane).reads;
+    EXPECT_EQ(engine->BlankCheck(), 0);
+    EXPECT_TRUE(host.FailReports().empty());
+    for (int lane = 0; lane < 4; ++lane) EXPECT_EQ(Dev(lane).reads, reads[lane]) << "lane " << lane;
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, DisturbTest, ::testing::Values(Path::Cpu, Path::StateMachine), PathName);
+
+// ------------------------------------------------------- blank-check depth
+
+class BlankCheckDepthTest : public WalkTest, public ::testing::WithParamInterface<Path> {};
+
+TEST_P(BlankCheckDepthTest, VerifyLevelShortensTheStateMachineWalkOnly)
+{
+    host.SetSetting("Verify Level", 25);   // 8 pages / 4
+    Sockets(GetParam());
+    Dev(0).SetWord(Row(Physical(0, 5), 1), 5, 0x00);
+    Dev(3).SetWord(Row(Physical(3, 5), 2), 6, 0x00);
+    EXPECT_EQ(engine->BlankCheck(), 0);
+    const bool sm = GetParam() == Path::StateMachine;
+    ASSERT_EQ(host.FailReports().size(), sm ? 1u : 2u);
+    EXPECT_EQ(host.FailReports()[0].mask, 0x1u);
+    EXPECT_EQ(host.FailReports()[0].address, ((5u << 12) | 1) + (sm ? 0 : 5));
+    if (!sm) {
+        EXPECT_EQ(host.FailReports()[1].mask, 0x8u);
+        EXPECT_EQ(host.FailReports()[1].address, ((5u << 12) | 2) + 6);
+    }
+    const std::string trace = ose_sim::ConsoleText();
+    EXPECT_EQ(trace.find("StdNand::BlankCheck_SM() - Checking 2 device pages per device block\n") != std::string::npos, sm);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, BlankCheckDepthTest, ::testing::Values(Path::Cpu, Path::StateMachine), PathName);
 
 // ------------------------------------------------------------------ erase
 
@@ -168,6 +194,46 @@ TEST_F(WalkTest, WithoutASchemeBadBlocksAreErasedToo)
     EXPECT_TRUE(BlockErased(0, 3));
     EXPECT_TRUE(BlockErased(2, 1));
 }
+
+TEST_F(WalkTest, EraseStatusIsReadEvenWithoutPolls)
+{
+    // No polls: the one status read comes while every device is still busy,
+    // so every lane fails on the first block instead of passing unseen.
+    parms.dwErasePolls = 0;
+    Sockets(Path::Cpu);
+    EXPECT_EQ(engine->Erase(), 10);
+    ExpectOneReport(2, 0xF, 0);
+}
+
+struct EraseResetCase {
+    const char* name;
+    bool afterErase;     // RESET_AFTER_ERASE
+    bool byScheme;       // BBM_ERASE
+    unsigned resets;     // resets lane 1 sees (no bad blocks there)
+};
+
+class EraseResetTest : public WalkTest, public ::testing::WithParamInterface<EraseResetCase> {};
+
+TEST_P(EraseResetTest, DieResetPerBlockOrOneDeviceResetAtTheEnd)
+{
+    const EraseResetCase& c = GetParam();
+    if (c.afterErase) parms.dwResetFlags |= RESET_AFTER_ERASE;
+    if (c.byScheme) parms.dwAlgoFlags |= BBM_ERASE;
+    Sockets(Path::Cpu);
+    const unsigned before = Dev(1).resets;
+    EXPECT_EQ(engine->Erase(), 0);
+    EXPECT_TRUE(host.FailReports().empty());
+    EXPECT_EQ(Dev(1).resets - before, c.resets);
+    EXPECT_EQ(Dev(1).erases, c.byScheme ? kBlocks - 4 : kBlocks);
+}
+
+// The scheme maps 20 logical blocks (24 less at most 4 bad).
+INSTANTIATE_TEST_SUITE_P(Flags, EraseResetTest,
+                         ::testing::Values(EraseResetCase{"EveryBlock", false, false, kBlocks},
+                                           EraseResetCase{"OnceAtTheEnd", true, false, 1},
+                                           EraseResetCase{"EveryMappedBlock", false, true, kBlocks - 4},
+                                           EraseResetCase{"OnceAfterTheSchemeWalk", true, true, 1}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(WalkTest, SchemeEraseTouchesOnlyMappedBlocks)
 {

@@ -4,6 +4,7 @@
 // "Block 0 Only", and the invariants over random bad-block lists.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 
 #include "OseSim.h"
@@ -17,34 +18,12 @@ namespace {
 using schemetest::Geometry;
 using schemetest::SchemeCase;
 using schemetest::SchemeHarness;
+using skiptest::MakeCase;
+using skiptest::HostErrorOf;
 using skiptest::NthGoodFrom;
 
 constexpr unsigned long kBBMark = 0x3C;
 constexpr unsigned long kBlock0Only = 0xD1;
-
-SchemeCase Case(std::string name, unsigned long id, Geometry g, std::uint32_t img,
-                std::array<std::vector<std::uint32_t>, 4> bad = {}, unsigned lanes = 0xF)
-{
-    SchemeCase c;
-    c.name = std::move(name);
-    c.schemeId = id;
-    c.geo = g;
-    c.imageBlocks = img;
-    c.bad = std::move(bad);
-    c.lanes = lanes;
-    return c;
-}
-
-sim::HostError ErrorOf(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const sim::HostError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error was raised";
-    return sim::HostError(-1, 0, "", "", false);
-}
 
 // ---- the special bad-block-mark array ----
 
@@ -57,12 +36,15 @@ struct MarkCase {
     unsigned short code;
 };
 
+// Test output names the case, not its bytes.
+void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.name; }
+
 class MarkArray : public ::testing::TestWithParam<MarkCase> {};
 
 TEST_P(MarkArray, CodesAtWords0And5AndTheOffset)
 {
     const MarkCase& mc = GetParam();
-    SchemeCase c = Case(mc.name, kBBMark, mc.geo, 2);
+    SchemeCase c = MakeCase(mc.name, kBBMark, mc.geo, 2);
     c.settings = {{"Bad Block Marker Offset", mc.offset}};
     if (mc.masks >= 0) c.settings.push_back({"Bad Block Mark Masks", static_cast<unsigned long>(mc.masks)});
     SchemeHarness h(c);
@@ -115,17 +97,17 @@ TEST(BBMark, MarkerOffsetIsRequiredAndMustNameASpareWordBeforeTheEnd)
         {Geometry::SmallPage512(64), 16, "Unexpected setting for Bad Block Marker Offset"},
     };
     for (const Row& r : rows) {
-        SchemeCase c = Case("offset", kBBMark, r.geo, 2);
+        SchemeCase c = MakeCase("offset", kBBMark, r.geo, 2);
         if (r.offset >= 0) c.settings = {{"Bad Block Marker Offset", static_cast<unsigned long>(r.offset)}};
         SchemeHarness h(c);
         h.Construct();
-        const sim::HostError e = ErrorOf([&] { h.Initialize(); });
+        const sim::HostError e = HostErrorOf([&] { h.Initialize(); });
         EXPECT_EQ(e.code, 553) << r.offset;
         EXPECT_EQ(e.text, r.text) << r.offset;
         schemetest::ExpectClean(h);
     }
     // The last spare word of a small page is still a mark word.
-    SchemeCase c = Case("offset15", kBBMark, Geometry::SmallPage512(64), 2);
+    SchemeCase c = MakeCase("offset15", kBBMark, Geometry::SmallPage512(64), 2);
     c.settings = {{"Bad Block Marker Offset", 15}};
     SchemeHarness h(c);
     h.Construct();
@@ -139,22 +121,22 @@ TEST(BBMark, OtherDeviceWidthsAndNoHostMemory)
     {
         Geometry g32 = Geometry::Bus16(64);
         g32.word_bits = 32;
-        SchemeCase c = Case("bus32", kBBMark, g32, 2);
+        SchemeCase c = MakeCase("bus32", kBBMark, g32, 2);
         c.settings = {{"Bad Block Marker Offset", 6}};
         SchemeHarness h(c);
         h.Construct();
-        const sim::HostError e = ErrorOf([&] { h.Initialize(); });
+        const sim::HostError e = HostErrorOf([&] { h.Initialize(); });
         EXPECT_EQ(e.code, 553);
         EXPECT_EQ(e.text, "device data width specified niether 16 nor 8!?");
         schemetest::ExpectClean(h);
     }
     {
-        SchemeCase c = Case("no_memory", kBBMark, Geometry::ThisPart(64), 2);
+        SchemeCase c = MakeCase("no_memory", kBBMark, Geometry::ThisPart(64), 2);
         c.settings = {{"Bad Block Marker Offset", 6}};
         SchemeHarness h(c);
         h.Construct();
         h.Host().FailAllocFrom(1);
-        const sim::HostError e = ErrorOf([&] { h.Initialize(); });
+        const sim::HostError e = HostErrorOf([&] { h.Initialize(); });
         EXPECT_EQ(e.code, 553);
         EXPECT_EQ(e.text, "No enough memory allocated");
         schemetest::ExpectClean(h);
@@ -163,7 +145,7 @@ TEST(BBMark, OtherDeviceWidthsAndNoHostMemory)
 
 TEST(BBMark, SkipsLikeSkipBadBlocks)
 {
-    SchemeCase c = Case("skip", kBBMark, Geometry::ThisPart(48, 6), 8, {{{3, 4, 10}, {}, {47}, {1}}});
+    SchemeCase c = MakeCase("skip", kBBMark, Geometry::ThisPart(48, 6), 8, {{{3, 4, 10}, {}, {47}, {1}}});
     c.settings = {{"Bad Block Marker Offset", 6}};
     SchemeHarness h(c);
     h.Run();
@@ -173,7 +155,7 @@ TEST(BBMark, SkipsLikeSkipBadBlocks)
     for (std::uint32_t k = 0; k < 8; ++k) EXPECT_EQ(h.ProgrammedAt(0, k), want0[k]);
     for (std::uint32_t k = 0; k < 8; ++k) EXPECT_EQ(h.ProgrammedAt(3, k), k == 0 ? 0 : k + 1);
     EXPECT_EQ(h.Device(0).blocks.at(9).pages.at(63), h.ImagePage(7, 63));
-    EXPECT_TRUE(std::equal(h.ReadBack().begin(), h.ReadBack().end(), h.Host().Image().begin()));
+    EXPECT_TRUE(skiptest::ReadBackMatchesImage(h, h.Case().imageBlocks));
     EXPECT_TRUE(skiptest::LogHas(h.Host().JobLog(), "Bad blocking scheme = Skip with Specail Bad Block Mark"));
     EXPECT_TRUE(skiptest::LogHas(h.Host().JobLog(), "Skt4 bad blocks= < 3> 3, 4, 10,"));
     schemetest::ExpectClean(h);
@@ -183,7 +165,7 @@ TEST(BBMark, SkipsLikeSkipBadBlocks)
 
 TEST(BBMark, OfferedBlocksAndTranslationPastTheDevice)
 {
-    SchemeCase c = Case("room", kBBMark, Geometry::SmallPage512(40, 8), 40, {{{}, {0}, {}, {1, 2}}}, 0x9);
+    SchemeCase c = MakeCase("room", kBBMark, Geometry::SmallPage512(40, 8), 40, {{{}, {0}, {}, {1, 2}}}, 0x9);
     c.settings = {{"Bad Block Marker Offset", 6}};
     SchemeHarness h(c);
     h.Construct();
@@ -193,7 +175,7 @@ TEST(BBMark, OfferedBlocksAndTranslationPastTheDevice)
     EXPECT_EQ(h.Translate(31)[3], 33u);
     h.Scheme()->NewDevicesNotify();
     for (std::uint32_t b = 30; b < 39; ++b) h.Scheme()->ReportBadBlock(0x2, b);
-    EXPECT_EQ(ErrorOf([&] { h.Translate(31); }).code, 40) << "any socket, in the job or not";
+    EXPECT_EQ(HostErrorOf([&] { h.Translate(31); }).code, 40) << "any socket, in the job or not";
     schemetest::ExpectClean(h);
 }
 
@@ -206,7 +188,7 @@ TEST(Block0Only, OnlyBlock0IsProgrammed)
     // is translated past the end of a device that has bad blocks.
     Geometry g = Geometry::ThisPart(2048, 40);
     g.pages_per_blk = 2;   // keeps a whole-device image small
-    SchemeHarness h(Case("full", kBlock0Only, g, 2048, {{{5, 2047}, {}, {1000}, {}}}));
+    SchemeHarness h(MakeCase("full", kBlock0Only, g, 2048, {{{5, 2047}, {}, {1000}, {}}}));
     h.Construct();
     h.Initialize();
     EXPECT_EQ(h.Scheme()->NumBlocksProgGet(), 2048u);
@@ -235,15 +217,13 @@ TEST(Block0Only, OnlyBlock0IsProgrammed)
 
 TEST(Block0Only, SmallImageRunsEndToEnd)
 {
-    SchemeHarness h(Case("small", kBlock0Only, Geometry::SmallPage512(64, 4), 6, {{{}, {2}, {}, {}}}));
+    SchemeHarness h(MakeCase("small", kBlock0Only, Geometry::SmallPage512(64, 4), 6, {{{}, {2}, {}, {}}}));
     h.Run();
     EXPECT_EQ(h.Scheme()->NumBlocksProgGet(), 6u);
     for (int lane = 0; lane < 4; ++lane)
         for (std::uint32_t k = 1; k < 6; ++k) EXPECT_EQ(h.ProgrammedAt(lane, k), -1);
     // Read walks every offered block, selected or not.
-    const std::size_t block = static_cast<std::size_t>(h.Case().geo.BlockBytes());
-    EXPECT_TRUE(std::equal(h.ReadBack().begin(), h.ReadBack().begin() + static_cast<std::ptrdiff_t>(block),
-                           h.Host().Image().begin()));
+    EXPECT_TRUE(skiptest::ReadBackMatchesImage(h, 1));
     EXPECT_TRUE(skiptest::LogHas(h.Host().JobLog(), "Bad blocking scheme = Block 0 Only"));
     schemetest::ExpectClean(h);
     EXPECT_TRUE(testsupport::ConsoleHas("BBMgr_Block0OnlyType: construct"));
@@ -258,34 +238,25 @@ TEST(Block0Only, SmallImageRunsEndToEnd)
 
 TEST(Block0Only, BadBlock0FailsThatSocket)
 {
-    SchemeHarness h(Case("block0", kBlock0Only, Geometry::SmallPage512(64, 4), 6, {{{}, {}, {}, {0}}}));
+    SchemeHarness h(MakeCase("block0", kBlock0Only, Geometry::SmallPage512(64, 4), 6, {{{}, {}, {}, {0}}}));
     h.Run();
-    EXPECT_EQ(h.Host().LanesInJob(), 0x7u);
-    EXPECT_TRUE(skiptest::LogHas(h.Host().JobLog(), "Block 0 is bad on Skt1"));
-    ASSERT_EQ(h.Host().FailReports().size(), 1u);
-    EXPECT_EQ(h.Host().FailReports()[0].mask, 0x8u);
+    skiptest::ExpectOnlyLaneFailed(h, 0x8u, "Block 0 is bad on Skt1");
     EXPECT_EQ(h.ProgrammedAt(0, 0), 0);
     schemetest::ExpectClean(h);
 }
 
 // ---- invariants over random bad-block lists ----
 
-struct RandomCase {
-    unsigned long id;
-    Geometry geo;
-    unsigned seed;
-};
-
-class SkipRandom : public ::testing::TestWithParam<RandomCase> {};
+class SkipRandom : public ::testing::TestWithParam<skiptest::SeededCase> {};
 
 TEST_P(SkipRandom, LayoutAndInvariants)
 {
-    const RandomCase& rc = GetParam();
+    const skiptest::SeededCase& rc = GetParam();
     const Geometry& g = rc.geo;
     std::mt19937 rng(rc.seed);
     for (int round = 0; round < 4; ++round) {
         const std::uint32_t img = 1 + rng() % (g.dev_blocks - g.blk_bad_max);
-        SchemeCase c = Case("seed " + std::to_string(rc.seed) + " round " + std::to_string(round), rc.id, g, img);
+        SchemeCase c = MakeCase("seed " + std::to_string(rc.seed) + " round " + std::to_string(round), rc.id, g, img);
         c.settings = {{"Bad Block Marker Offset", rng() % 16}, {"Bad Block Mark Masks", rng() % 4}};
         c.lanes = 1u + rng() % 15u;
         c.windowBlocks = rng() % 2 ? 0 : 5;
@@ -309,29 +280,17 @@ TEST_P(SkipRandom, LayoutAndInvariants)
             }
         }
         if (expectLeft) {
-            const auto bytes = static_cast<std::ptrdiff_t>((rc.id == kBlock0Only ? 1 : n) * g.BlockBytes());
-            EXPECT_TRUE(std::equal(h.ReadBack().begin(), h.ReadBack().begin() + bytes, h.Host().Image().begin()))
-                << c.name;
+            EXPECT_TRUE(skiptest::ReadBackMatchesImage(h, rc.id == kBlock0Only ? 1 : n)) << c.name;
         }
         schemetest::ExpectClean(h);
     }
 }
 
-std::vector<RandomCase> RandomCases()
-{
-    std::vector<RandomCase> v;
-    const Geometry geos[] = {Geometry::ThisPart(40, 8), Geometry::LargePage2k(96, 12), Geometry::SmallPage512(128, 16),
-                             Geometry::Bus16(96, 12)};
-    unsigned seed = 31;
-    for (const Geometry& g : geos)
-        for (unsigned long id : {kBBMark, kBlock0Only}) v.push_back({id, g, seed++});
-    return v;
-}
-
-INSTANTIATE_TEST_SUITE_P(Seeds, SkipRandom, ::testing::ValuesIn(RandomCases()),
-                         [](const ::testing::TestParamInfo<RandomCase>& i) {
-                             return std::string(i.param.id == kBBMark ? "bbmark" : "block0only") + "_seed" +
-                                    std::to_string(i.param.seed);
-                         });
+INSTANTIATE_TEST_SUITE_P(Seeds, SkipRandom,
+                         ::testing::ValuesIn(skiptest::SeededCases(
+                             {Geometry::ThisPart(40, 8), Geometry::LargePage2k(96, 12),
+                              Geometry::SmallPage512(128, 16), Geometry::Bus16(96, 12)},
+                             {{kBBMark, "bbmark"}, {kBlock0Only, "block0only"}}, 31)),
+                         skiptest::SeededCaseName);
 
 }  // namespace

@@ -20,24 +20,7 @@ using hccref::RefCrc;
 
 constexpr unsigned long kId = 0xA6;
 
-SchemeCase Case(const char* name, Geometry g, std::uint32_t img, std::array<std::vector<std::uint32_t>, 4> bad,
-                unsigned lanes = 0xF)
-{
-    SchemeCase c;
-    c.name = name;
-    c.schemeId = kId;
-    c.geo = g;
-    c.imageBlocks = img;
-    c.bad = std::move(bad);
-    c.lanes = lanes;
-    return c;
-}
-
-std::vector<std::uint32_t> Sorted(std::vector<std::uint32_t> v)
-{
-    std::sort(v.begin(), v.end());
-    return v;
-}
+constexpr skiptest::CaseFor Case{kId};
 
 TEST(HccEffs, CodeExamples)
 {
@@ -65,7 +48,7 @@ TEST(HccEffs, ListPagesByteForByte)
     ASSERT_EQ(h.Host().LanesInJob(), 0xFu);
     for (int lane = 0; lane < 4; ++lane) {
         const Bytes got = tabletest::Programmed(h, lane, 0, 63);
-        EXPECT_EQ(tabletest::FirstDiff(got, ExpectedListPage(g.PageBytes(), Sorted(c.bad[lane]))), -1) << lane;
+        EXPECT_EQ(tabletest::FirstDiff(got, ExpectedListPage(g.PageBytes(), skiptest::Sorted(c.bad[lane]))), -1) << lane;
         EXPECT_EQ(tabletest::Programmed(h, lane, 0, 62), h.ImagePage(0, 62));
     }
     const Bytes two = tabletest::Programmed(h, 1, 0, 63);
@@ -105,7 +88,7 @@ TEST(HccEffs, PageSizes)
                 << c.name;
         } else {
             h.Construct();
-            const sim::HostError e = tabletest::Raised([&] { h.Initialize(); });
+            const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
             EXPECT_EQ(e.code, 552) << c.name;
         }
         schemetest::ExpectClean(h);
@@ -126,6 +109,21 @@ TEST(HccEffs, ListPagesAreBuiltWhateverTheBaseCheckSays)
     schemetest::ExpectClean(h);
 }
 
+TEST(HccEffs, ListLongerThanItsAreaFailsThatSocket)
+{
+    // Bytes 10 to 2047 hold 1019 entries; a socket with 1020 listed bad
+    // blocks cannot have its list written.
+    Geometry g = Geometry::LargePage2k(1100, 1050);
+    g.pages_per_blk = 2;
+    std::vector<std::uint32_t> many;
+    for (std::uint32_t b = 10; b < 1030; ++b) many.push_back(b);
+    SchemeHarness h(Case("long_list", g, 4, {{many, {}, {3}, {}}}));
+    h.Run();
+    skiptest::ExpectOnlyLaneFailed(h, 0x1, "Too many bad blocks for the bad block list on Skt4");
+    EXPECT_EQ(tabletest::FirstDiff(tabletest::Programmed(h, 2, 0, 1), ExpectedListPage(g.PageBytes(), {3})), -1);
+    schemetest::ExpectClean(h);
+}
+
 TEST(HccEffs, RandomBadBlocksKeepTheInvariants)
 {
     const auto check = [](SchemeHarness& h) {
@@ -136,7 +134,7 @@ TEST(HccEffs, RandomBadBlocksKeepTheInvariants)
             ASSERT_GE(at, 0);
             EXPECT_EQ(tabletest::FirstDiff(tabletest::Programmed(h, lane, static_cast<std::uint32_t>(at),
                                                                   g.pages_per_blk - 1),
-                                           ExpectedListPage(g.PageBytes(), Sorted(h.Case().bad[lane]))),
+                                           ExpectedListPage(g.PageBytes(), skiptest::Sorted(h.Case().bad[lane]))),
                       -1)
                 << h.Case().name << " lane " << lane;
         }

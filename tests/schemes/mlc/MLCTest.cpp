@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <set>
 
 #include "../skipfamily/SkipFamilyTestUtil.h"
@@ -22,6 +23,9 @@ struct Family {
     const char* cls;
     std::set<std::uint32_t> emptyPages;   // of logical block 0
 };
+
+// Test output names the case, not its bytes.
+void PrintTo(const Family& c, std::ostream* os) { *os << c.cls; }
 
 const Family kFixed[] = {
     {0x62, "Skip Bad Blocks for MLC", "BBMgr_Skip_MLC", {2, 3, 4, 5, 126, 127}},
@@ -152,7 +156,7 @@ TEST(Mlc3, BlankPagesStayErasedWhileProgramming)
     EXPECT_TRUE(ConsoleHas("Page Skip on Blk = 2, Page = 0"));
     EXPECT_FALSE(ConsoleHas("Page Skip on Blk = 1, Page = 5"));
     EXPECT_EQ(ConsoleCount("Page Skip on Blk = 0, Page = 3"), 1u) << "only the program walk skips";
-    EXPECT_TRUE(std::equal(h.ReadBack().begin(), h.ReadBack().end(), h.Host().Image().begin()));
+    EXPECT_TRUE(skiptest::ReadBackMatchesImage(h, h.Case().imageBlocks));
     schemetest::ExpectClean(h);
     EXPECT_TRUE(ConsoleHas("BBMgr_Skip_MLC3: dtor"));
 }

@@ -4,6 +4,7 @@
 // and the invariants over random bad-block lists on several geometries.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 
 #include "BBMgr_ModeTableSkip.h"
@@ -17,6 +18,7 @@ namespace {
 using schemetest::Geometry;
 using schemetest::SchemeCase;
 using schemetest::SchemeHarness;
+using skiptest::MakeCase;
 using skiptest::NthGoodFrom;
 
 constexpr unsigned long kMode4 = 0x35;
@@ -53,25 +55,6 @@ std::vector<std::uint8_t> ExpectedTable(unsigned long id, std::uint32_t pageByte
     return p;
 }
 
-std::vector<std::uint32_t> Sorted(std::vector<std::uint32_t> v)
-{
-    std::sort(v.begin(), v.end());
-    return v;
-}
-
-SchemeCase Case(std::string name, unsigned long id, Geometry g, std::uint32_t img,
-                std::array<std::vector<std::uint32_t>, 4> bad, unsigned lanes = 0xF)
-{
-    SchemeCase c;
-    c.name = std::move(name);
-    c.schemeId = id;
-    c.geo = g;
-    c.imageBlocks = img;
-    c.bad = std::move(bad);
-    c.lanes = lanes;
-    return c;
-}
-
 BBMgr_ModeTableSkip& Mode(SchemeHarness& h)
 {
     auto* s = dynamic_cast<BBMgr_ModeTableSkip*>(h.Scheme());
@@ -97,16 +80,14 @@ void ExpectLaidOut(SchemeHarness& h, std::uint32_t offered)
             EXPECT_EQ(blk.pages.at(pages - 1), h.ImagePage(k, pages - 1));
         }
         ASSERT_EQ(h.ProgrammedAt(lane, offered - 1), 0) << c.name << " lane " << lane << ": table block";
-        const auto want = ExpectedTable(c.schemeId, c.geo.PageBytes(), Sorted(bad));
+        const auto want = ExpectedTable(c.schemeId, c.geo.PageBytes(), skiptest::Sorted(bad));
         const auto& table = h.Device(lane).blocks.at(0);
         ASSERT_EQ(table.pages.size(), pages);
         for (std::uint32_t p = 0; p < pages; ++p)
             ASSERT_EQ(table.pages.at(p), want) << c.name << " lane " << lane << " table page " << p;
     }
     if (h.Host().LanesInJob()) {
-        const auto bytes = static_cast<std::ptrdiff_t>((offered - 1) * c.geo.BlockBytes());
-        EXPECT_TRUE(std::equal(h.ReadBack().begin(), h.ReadBack().begin() + bytes, h.Host().Image().begin()))
-            << c.name << ": read back differs from the image";
+        EXPECT_TRUE(skiptest::ReadBackMatchesImage(h, offered - 1)) << c.name << ": read back differs from the image";
     }
 }
 
@@ -118,12 +99,15 @@ struct BytesCase {
     std::vector<std::uint8_t> bytesFrom16;   // bytes 16 on, up to the first 0xFF fill
 };
 
+// Test output names the case, not its bytes.
+void PrintTo(const BytesCase& c, std::ostream* os) { *os << Label(c.id) << "_" << c.geo.page_words << "w" << c.geo.word_bits; }
+
 class TablePageBytes : public ::testing::TestWithParam<BytesCase> {};
 
 TEST_P(TablePageBytes, SocketWithBadBlocks5And300)
 {
     const BytesCase& bc = GetParam();
-    SchemeHarness h(Case(Label(bc.id), bc.id, bc.geo, 6, {{{300, 5}, {}, {7, 8}, {}}}));
+    SchemeHarness h(MakeCase(Label(bc.id), bc.id, bc.geo, 6, {{{300, 5}, {}, {7, 8}, {}}}));
     h.Run();
     ExpectLaidOut(h, 7);
     const auto& page = h.Device(0).blocks.at(0).pages.at(0);
@@ -161,7 +145,7 @@ class ModeBoth : public ::testing::TestWithParam<unsigned long> {};
 TEST_P(ModeBoth, TableBlockIsTheLastLogicalBlockOnBlock0)
 {
     // Offset 0, no bad blocks, 100 image blocks on the full part.
-    SchemeHarness h(Case("full_part", GetParam(), Geometry::ThisPart(2048, 40), 100, {}, 0x1));
+    SchemeHarness h(MakeCase("full_part", GetParam(), Geometry::ThisPart(2048, 40), 100, {}, 0x1));
     h.Construct();
     h.Initialize();
     EXPECT_FALSE(h.Detect());
@@ -177,7 +161,7 @@ TEST_P(ModeBoth, TableBlockIsTheLastLogicalBlockOnBlock0)
 
 TEST_P(ModeBoth, ImageLargerThanTheRoom)
 {
-    SchemeHarness h(Case("room", GetParam(), Geometry::SmallPage512(64, 10), 60, {}, 0x1));
+    SchemeHarness h(MakeCase("room", GetParam(), Geometry::SmallPage512(64, 10), 60, {}, 0x1));
     h.Construct();
     h.Initialize();
     EXPECT_EQ(h.Scheme()->NumBlocksProgGet(), 55u);
@@ -188,7 +172,7 @@ TEST_P(ModeBoth, ImageLargerThanTheRoom)
 TEST_P(ModeBoth, DeviceBlocksOffsetMovesTheImageAndDropsTheTable)
 {
     {
-        SchemeCase c = Case("offset3", GetParam(), Geometry::SmallPage512(64, 4), 8, {{{}, {20}, {}, {4, 5}}});
+        SchemeCase c = MakeCase("offset3", GetParam(), Geometry::SmallPage512(64, 4), 8, {{{}, {20}, {}, {4, 5}}});
         c.settings = {{"device blocks offset", 3}};
         SchemeHarness h(c);
         h.Run();
@@ -202,10 +186,10 @@ TEST_P(ModeBoth, DeviceBlocksOffsetMovesTheImageAndDropsTheTable)
         }
         EXPECT_EQ(h.Translate(0)[0], 4u);
         EXPECT_EQ(h.Translate(0)[3], 6u);
-        EXPECT_TRUE(std::equal(h.ReadBack().begin(), h.ReadBack().end(), h.Host().Image().begin()));
+        EXPECT_TRUE(skiptest::ReadBackMatchesImage(h, h.Case().imageBlocks));
         schemetest::ExpectClean(h);
     }
-    SchemeCase big = Case("offset3_room", GetParam(), Geometry::SmallPage512(64, 4), 60, {});
+    SchemeCase big = MakeCase("offset3_room", GetParam(), Geometry::SmallPage512(64, 4), 60, {});
     big.settings = {{"device blocks offset", 3}};
     SchemeHarness h2(big);
     h2.Construct();
@@ -219,7 +203,7 @@ TEST_P(ModeBoth, CountOf255ListedBlocksWraps)
 {
     std::vector<std::uint32_t> bad;
     for (std::uint32_t b = 1; b <= 255; ++b) bad.push_back(b);
-    SchemeHarness h(Case("list255", GetParam(), Geometry::LargePage2k(1024, 300), 4, {{bad, {}, {}, {}}}, 0x3));
+    SchemeHarness h(MakeCase("list255", GetParam(), Geometry::LargePage2k(1024, 300), 4, {{bad, {}, {}, {}}}, 0x3));
     h.Run();
     ExpectLaidOut(h, 5);
     const auto& page = h.Device(0).blocks.at(0).pages.at(0);
@@ -242,12 +226,9 @@ TEST_P(ModeBoth, ListLongerThanOnePageFailsThatSocket)
     std::vector<std::uint32_t> tooMany;
     for (std::uint32_t b = 1; b <= 254; ++b) fits.push_back(b);
     for (std::uint32_t b = 1; b <= 255; ++b) tooMany.push_back(b + 300);
-    SchemeHarness h(Case("too_long", GetParam(), Geometry::SmallPage512(600, 300), 4, {{tooMany, fits, {}, {}}}));
+    SchemeHarness h(MakeCase("too_long", GetParam(), Geometry::SmallPage512(600, 300), 4, {{tooMany, fits, {}, {}}}));
     h.Run();
-    EXPECT_EQ(h.Host().LanesInJob(), 0xEu);
-    EXPECT_TRUE(skiptest::LogHas(h.Host().JobLog(),
-                                 "Bad block table does not fit into one page on Skt4 (255 blocks, room for 254)"));
-    ASSERT_EQ(h.Host().FailReports().size(), 1u);
+    skiptest::ExpectOnlyLaneFailed(h, 0x1u, "Bad block table does not fit into one page on Skt4 (255 blocks, room for 254)");
     const auto& f = h.Host().FailReports()[0];
     EXPECT_EQ(f.op, 6);
     EXPECT_EQ(f.mask, 0x1u);
@@ -260,7 +241,7 @@ TEST_P(ModeBoth, ListLongerThanOnePageFailsThatSocket)
 
 TEST_P(ModeBoth, BadBlock0FailsTheSocketAndWritesNoTable)
 {
-    SchemeHarness h(Case("block0", GetParam(), Geometry::SmallPage512(64, 6), 5, {{{}, {}, {9, 0}, {}}}));
+    SchemeHarness h(MakeCase("block0", GetParam(), Geometry::SmallPage512(64, 6), 5, {{{}, {}, {9, 0}, {}}}));
     h.Run();
     EXPECT_EQ(h.Host().LanesInJob(), 0xBu);
     EXPECT_TRUE(skiptest::LogHas(h.Host().JobLog(), "Block 0 is bad on Skt2"));
@@ -271,7 +252,7 @@ TEST_P(ModeBoth, BadBlock0FailsTheSocketAndWritesNoTable)
 
 TEST_P(ModeBoth, EveryDeviceLeftEndsAfterDetection)
 {
-    SchemeHarness h(Case("none_left", GetParam(), Geometry::SmallPage512(64, 6), 5, {{{0}, {0}, {}, {}}}, 0x3));
+    SchemeHarness h(MakeCase("none_left", GetParam(), Geometry::SmallPage512(64, 6), 5, {{{0}, {0}, {}, {}}}, 0x3));
     h.Run();
     EXPECT_TRUE(h.DetectResult());
     EXPECT_EQ(h.Host().LanesInJob(), 0u);
@@ -280,7 +261,7 @@ TEST_P(ModeBoth, EveryDeviceLeftEndsAfterDetection)
 
 TEST_P(ModeBoth, PageLookupRefusesBlocksAndPagesOutsideTheJob)
 {
-    SchemeHarness h(Case("bounds", GetParam(), Geometry::SmallPage512(64, 6), 5, {{{3}, {}, {}, {}}}));
+    SchemeHarness h(MakeCase("bounds", GetParam(), Geometry::SmallPage512(64, 6), 5, {{{3}, {}, {}, {}}}));
     h.Run();
     BadBlockMgr& s = *h.Scheme();
     ImagePageInfo window = h.Host().MakeWindow(0, 5);
@@ -305,7 +286,7 @@ TEST_P(ModeBoth, PageLookupRefusesBlocksAndPagesOutsideTheJob)
 
 TEST_P(ModeBoth, RescanRebuildsTheTablePages)
 {
-    SchemeHarness h(Case("rescan", GetParam(), Geometry::SmallPage512(64, 6), 5, {{{3}, {}, {}, {}}}));
+    SchemeHarness h(MakeCase("rescan", GetParam(), Geometry::SmallPage512(64, 6), 5, {{{3}, {}, {}, {}}}));
     h.Run();
     BBMgr_ModeTableSkip& s = Mode(h);
     const std::uint32_t n = h.Case().geo.PageBytes();
@@ -324,7 +305,7 @@ TEST_P(ModeBoth, SelectionLogAndTraceLines)
 {
     const unsigned long id = GetParam();
     {
-        SchemeHarness h(Case("select", id, Geometry::SmallPage512(64, 6), 5, {}));
+        SchemeHarness h(MakeCase("select", id, Geometry::SmallPage512(64, 6), 5, {}));
         h.Run();
         const auto& changes = h.Host().SelectionChanges();
         if (id == kMode5) {
@@ -345,21 +326,14 @@ INSTANTIATE_TEST_SUITE_P(Schemes, ModeBoth, ::testing::Values(kMode4, kMode5),
 
 // ---- invariants over random bad-block lists ----
 
-struct RandomCase {
-    unsigned long id;
-    Geometry geo;
-    std::uint32_t img;
-    unsigned seed;
-};
-
-class ModeRandom : public ::testing::TestWithParam<RandomCase> {};
+class ModeRandom : public ::testing::TestWithParam<skiptest::SeededCase> {};
 
 TEST_P(ModeRandom, LayoutAndInvariants)
 {
-    const RandomCase& rc = GetParam();
+    const skiptest::SeededCase& rc = GetParam();
     std::mt19937 rng(rc.seed);
     for (int round = 0; round < 3; ++round) {
-        SchemeCase c = Case(std::string(Label(rc.id)) + " seed " + std::to_string(rc.seed) + " round " +
+        SchemeCase c = MakeCase(std::string(Label(rc.id)) + " seed " + std::to_string(rc.seed) + " round " +
                                 std::to_string(round),
                             rc.id, rc.geo, rc.img, {});
         c.lanes = 1u + rng() % 15u;
@@ -384,20 +358,12 @@ TEST_P(ModeRandom, LayoutAndInvariants)
     }
 }
 
-std::vector<RandomCase> RandomCases()
-{
-    std::vector<RandomCase> v;
-    const Geometry geos[] = {Geometry::ThisPart(96, 12), Geometry::LargePage2k(128, 16), Geometry::SmallPage512(128, 16),
-                             Geometry::Bus16(128, 16)};
-    unsigned seed = 1;
-    for (const Geometry& g : geos)
-        for (unsigned long id : {kMode4, kMode5}) v.push_back({id, g, g.page_words == 4096 ? 6u : 40u, seed++});
-    return v;
-}
-
-INSTANTIATE_TEST_SUITE_P(Seeds, ModeRandom, ::testing::ValuesIn(RandomCases()),
-                         [](const ::testing::TestParamInfo<RandomCase>& i) {
-                             return std::string(Label(i.param.id)) + "_seed" + std::to_string(i.param.seed);
-                         });
+INSTANTIATE_TEST_SUITE_P(Seeds, ModeRandom,
+                         ::testing::ValuesIn(skiptest::SeededCases(
+                             {Geometry::ThisPart(96, 12), Geometry::LargePage2k(128, 16),
+                              Geometry::SmallPage512(128, 16), Geometry::Bus16(128, 16)},
+                             {{kMode4, "mode4"}, {kMode5, "mode5"}}, 1, 1,
+                             [](const Geometry& g) { return g.page_words == 4096 ? 6u : 40u; })),
+                         skiptest::SeededCaseName);
 
 }  // namespace

@@ -70,13 +70,7 @@ std::vector<Part> NineParts()
 SchemeCase Case(const char* name, Geometry g, std::uint32_t img, const std::vector<Part>& parts,
                 std::array<std::vector<std::uint32_t>, 4> bad = {}, unsigned lanes = 0xF)
 {
-    SchemeCase c;
-    c.name = name;
-    c.schemeId = kId;
-    c.geo = g;
-    c.imageBlocks = img;
-    c.bad = std::move(bad);
-    c.lanes = lanes;
+    SchemeCase c = skiptest::MakeCase(name, kId, g, img, std::move(bad), lanes);
     for (std::size_t n = 0; n < parts.size(); ++n) {
         const std::string p = "QMP Partition " + std::to_string(n + 1);
         c.settings.push_back({p + " Start", parts[n].start});
@@ -182,7 +176,7 @@ TEST(Nalvey, GapsAndTailAreSwitchedOut)
     want.push_back("map 1 block 0 in");
     EXPECT_EQ(h.Host().SelectionChanges(), want);
     // The header needs all nine partitions: partition 3's end is unset.
-    EXPECT_EQ(tabletest::Raised([&] { h.Detect(); }).code, 40);
+    EXPECT_EQ(skiptest::HostErrorOf([&] { h.Detect(); }).code, 40);
     schemetest::ExpectClean(h);
 }
 
@@ -190,13 +184,29 @@ TEST(Nalvey, PartitionsThatAreNotContiguousAreRefused)
 {
     SchemeHarness h(Case("gap_table", Geometry::ThisPart(2048, 40), 1, {{0, 99, 90}, {101, 199, 90}}));
     h.Construct();
-    const sim::HostError e = tabletest::Raised([&] { h.Initialize(); });
+    const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
     EXPECT_EQ(e.code, 40);
     EXPECT_FALSE(e.hasText);
     const auto& log = h.Host().JobLog();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], "BBMgr_Skip_Nalvey::Initialize===> Partition table check failed!");
     EXPECT_EQ(log.back(), "Partition 1 start 101 not contiguous with Parition 0 end 99\n");
+    schemetest::ExpectClean(h);
+}
+
+TEST(Nalvey, PartitionEndingBeforeItsStartIsRefused)
+{
+    // Contiguous by the table check, but partition 1 ends before it starts:
+    // its physical size would be a wrapped count.
+    std::vector<Part> parts = {{0, 99, 90}, {100, 50, 10}, {51, 150, 10}};
+    for (std::uint32_t j = 3; j < 9; ++j) parts.push_back({100 * j - 149, 100 * j - 50, 10});
+    SchemeHarness h(Case("backwards", Geometry::ThisPart(2048, 40), 1, parts));
+    h.Construct();
+    h.Initialize();
+    const sim::HostError e = skiptest::HostErrorOf([&] { h.Detect(); });
+    EXPECT_EQ(e.code, 40);
+    EXPECT_FALSE(e.hasText);
+    EXPECT_EQ(h.Host().JobLog().back(), "Partition 1 end 50 lies before its start");
     schemetest::ExpectClean(h);
 }
 
@@ -235,7 +245,7 @@ TEST(Nalvey, PagesTooSmallForTheParityAreRefused)
 {
     SchemeHarness h(Case("512", Geometry::SmallPage512(64, 4), 1, NineParts()));
     h.Construct();
-    EXPECT_EQ(tabletest::Raised([&] { h.Initialize(); }).code, 552);
+    EXPECT_EQ(skiptest::HostErrorOf([&] { h.Initialize(); }).code, 552);
     schemetest::ExpectClean(h);
 }
 

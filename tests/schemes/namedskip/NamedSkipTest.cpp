@@ -179,7 +179,7 @@ TEST(CheckImageEcc, Block0StaysAtBlock0)
     EXPECT_EQ(h.Device(0).blocks.at(0).erases, 1u);
     EXPECT_EQ(h.Device(1).blocks.count(10), 0u) << "blocks past the layout are not erased";
     EXPECT_TRUE(h.Scheme()->NeedBBMStyleErase());
-    EXPECT_TRUE(std::equal(h.ReadBack().begin(), h.ReadBack().end(), h.Host().Image().begin()));
+    EXPECT_TRUE(skiptest::ReadBackMatchesImage(h, h.Case().imageBlocks));
     ExpectOnlyBlock0Violations(h, {0, 2});
 }
 

@@ -2,6 +2,8 @@
 // on any lane, and the Pellivar scheme's special bad-block-mark array.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "../skipfamily/SkipFamilyTestUtil.h"
 
 namespace {
@@ -16,6 +18,9 @@ struct Nav {
     const char* name;
     const char* cls;
 };
+
+// Test output names the case, not its bytes.
+void PrintTo(const Nav& c, std::ostream* os) { *os << c.cls; }
 const Nav kNav[] = {
     {kVarnock, "Varnock Navigation Skip", "BBMgr_Varnock_Nav_Skip"},
     {kPellivar, "Pellivar Navigation large blocks", "BBMgr_Pellivar_Nav_Skip"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "OstravelOneReference.h"
 #include "TableTestUtil.h"
@@ -22,18 +23,7 @@ Bytes ExpectedListPage(const Geometry& g, const std::vector<std::uint32_t>& bad)
 
 constexpr unsigned long kId = 0x27;
 
-SchemeCase Case(const char* name, Geometry g, std::uint32_t img, std::array<std::vector<std::uint32_t>, 4> bad,
-                unsigned lanes = 0xF)
-{
-    SchemeCase c;
-    c.name = name;
-    c.schemeId = kId;
-    c.geo = g;
-    c.imageBlocks = img;
-    c.bad = std::move(bad);
-    c.lanes = lanes;
-    return c;
-}
+constexpr skiptest::CaseFor Case{kId};
 
 int CountLines(const std::vector<std::string>& log, const std::string& line)
 {
@@ -116,6 +106,9 @@ struct EarlyCase {
     std::size_t reports;   // every failure report of the lane, the base check's too
 };
 
+// Test output names the case, not its bytes.
+void PrintTo(const EarlyCase& c, std::ostream* os) { *os << c.name; }
+
 class OstravelOneEarly : public ::testing::TestWithParam<EarlyCase> {};
 
 TEST_P(OstravelOneEarly, MoreThanTwoBadAmongBlocks0To3FailsTheSocket)
@@ -156,6 +149,21 @@ TEST(OstravelOne, EarlyFailureOfTheLastSocketEndsTheJob)
     schemetest::ExpectClean(h);
 }
 
+TEST(OstravelOne, ListLongerThanItsPageFailsThatSocket)
+{
+    // A 2048-byte main area holds 509 entries between the magic words; a
+    // socket with 510 listed bad blocks cannot have its list written.
+    Geometry g = Geometry::LargePage2k(1100, 600);
+    g.pages_per_blk = 16;
+    std::vector<std::uint32_t> many;
+    for (std::uint32_t b = 10; b < 520; ++b) many.push_back(b);
+    SchemeHarness h(Case("long_list", g, 4, {{many, {7}, {}, {}}}));
+    h.Run();
+    skiptest::ExpectOnlyLaneFailed(h, 0x1, "Too many bad blocks for the bad block list on Skt4");
+    EXPECT_EQ(tabletest::FirstDiff(tabletest::Programmed(h, 1, 0, 15), ExpectedListPage(g, {7})), -1);
+    schemetest::ExpectClean(h);
+}
+
 TEST(OstravelOne, SkipsBadBlocksOnEveryLane)
 {
     const SchemeCase c = Case("skip", Geometry::SmallPage512(40, 6), 20, {{{4, 5}, {}, {39}, {10, 11, 12}}});
@@ -176,7 +184,7 @@ TEST(OstravelOne, TranslationPastTheDeviceIsRefusedOnAnyLane)
     h.Initialize();
     h.Detect();
     EXPECT_EQ(h.Translate(13)[0], 13u);
-    EXPECT_EQ(tabletest::Raised([&] { h.Translate(14); }).code, 40);
+    EXPECT_EQ(skiptest::HostErrorOf([&] { h.Translate(14); }).code, 40);
     schemetest::ExpectClean(h);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "../skipfamily/SkipFamilyTestUtil.h"
 #include "TestSupport.h"
@@ -81,6 +82,9 @@ struct WindowRow {
     std::uint32_t first, last;   // chip blocks named in the summary
     bool moved;
 };
+
+// Test output names the case, not its bytes.
+void PrintTo(const WindowRow& c, std::ostream* os) { *os << c.name; }
 
 class ReadBackWindow : public ReadBackInit, public ::testing::WithParamInterface<WindowRow> {};
 

@@ -5,6 +5,7 @@
 // bad-block lists.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 
 #include "SchemeHarness.h"
@@ -17,6 +18,8 @@ namespace {
 using schemetest::Geometry;
 using schemetest::SchemeCase;
 using schemetest::SchemeHarness;
+using skiptest::MakeCase;
+using skiptest::HostErrorOf;
 using skiptest::NthGoodFrom;
 
 constexpr unsigned long kMirowen = 0x58;
@@ -25,43 +28,19 @@ constexpr unsigned long kRGB = 0x5E;
 // A 16-bit device whose spare area has 64 words.
 Geometry Bus16Spare64(std::uint32_t blocks, std::uint32_t badMax = 20) { return {blocks, 64, 2048, 64, 16, badMax}; }
 
-SchemeCase Case(std::string name, unsigned long id, Geometry g, std::uint32_t img,
-                std::array<std::vector<std::uint32_t>, 4> bad = {}, unsigned lanes = 0xF)
-{
-    SchemeCase c;
-    c.name = std::move(name);
-    c.schemeId = id;
-    c.geo = g;
-    c.imageBlocks = img;
-    c.bad = std::move(bad);
-    c.lanes = lanes;
-    return c;
-}
-
 SchemeCase RgbCase(std::string name, Geometry g, std::uint32_t img, std::array<std::vector<std::uint32_t>, 4> bad,
                    unsigned long start, unsigned long count, unsigned lanes = 0xF)
 {
-    SchemeCase c = Case(std::move(name), kRGB, g, img, std::move(bad), lanes);
+    SchemeCase c = MakeCase(std::move(name), kRGB, g, img, std::move(bad), lanes);
     c.settings = {{"Required good block area: Start block", start}, {"Required good block area: Number of blocks", count}};
     return c;
-}
-
-sim::HostError ErrorOf(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const sim::HostError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error was raised";
-    return sim::HostError(-1, 0, "", "", false);
 }
 
 // ---- the required range ----
 
 TEST(RequiredGood, MirowenBlocks0To9MustBeGood)
 {
-    SchemeHarness h(Case("mirowen", kMirowen, Geometry::LargePage2k(64, 8), 6, {{{9}, {10}, {}, {3, 20}}}));
+    SchemeHarness h(MakeCase("mirowen", kMirowen, Geometry::LargePage2k(64, 8), 6, {{{9}, {10}, {}, {3, 20}}}));
     h.Run();
     EXPECT_EQ(h.Host().LanesInJob(), 0x6u);
     const auto& f = h.Host().FailReports();
@@ -101,7 +80,7 @@ TEST(RequiredGood, RangeFromTheSettings)
     EXPECT_EQ(h.ProgrammedAt(2, 99), 100);
     EXPECT_EQ(h.ProgrammedAt(3, 105), 106);
     EXPECT_EQ(h.ProgrammedAt(3, 104), 104);
-    EXPECT_TRUE(std::equal(h.ReadBack().begin(), h.ReadBack().end(), h.Host().Image().begin()));
+    EXPECT_TRUE(skiptest::ReadBackMatchesImage(h, h.Case().imageBlocks));
     EXPECT_TRUE(skiptest::LogHas(h.Host().JobLog(), "Bad blocking scheme = Skip with Required Good Blocks"));
     schemetest::ExpectClean(h);
     EXPECT_TRUE(testsupport::ConsoleHas("BBMgr_Skip_RGB: dtor"));
@@ -109,7 +88,7 @@ TEST(RequiredGood, RangeFromTheSettings)
 
 TEST(RequiredGood, OneReportPerLaneOfTheMask)
 {
-    SchemeHarness h(Case("two_lanes", kMirowen, Geometry::LargePage2k(64, 8), 6, {{{4}, {}, {4}, {}}}));
+    SchemeHarness h(MakeCase("two_lanes", kMirowen, Geometry::LargePage2k(64, 8), 6, {{{4}, {}, {4}, {}}}));
     h.Run();
     const auto& f = h.Host().FailReports();
     ASSERT_EQ(f.size(), 2u);
@@ -133,21 +112,21 @@ TEST(RequiredGood, SkipRuleOverTheListedBlocks)
 
 TEST(RequiredGood, OfferedBlocksAndTranslationPastTheDevice)
 {
-    SchemeHarness h(Case("room", kMirowen, Geometry::LargePage2k(40, 8), 40, {{{}, {}, {}, {20}}}, 0x9));
+    SchemeHarness h(MakeCase("room", kMirowen, Geometry::LargePage2k(40, 8), 40, {{{}, {}, {}, {20}}}, 0x9));
     h.Construct();
     h.Initialize();
     h.Detect();
     EXPECT_EQ(h.Scheme()->NumBlocksProgGet(), 32u);
     h.Scheme()->NewDevicesNotify();
     for (std::uint32_t b = 30; b < 39; ++b) h.Scheme()->ReportBadBlock(0x2, b);
-    EXPECT_EQ(ErrorOf([&] { h.Translate(31); }).code, 40) << "any socket, in the job or not";
+    EXPECT_EQ(HostErrorOf([&] { h.Translate(31); }).code, 40) << "any socket, in the job or not";
     schemetest::ExpectClean(h);
 }
 
 TEST(RequiredGood, LastSocketLostInTheRange)
 {
     // The engine stops on a nonzero answer; the check after detection agrees.
-    SchemeHarness h(Case("last", kMirowen, Geometry::LargePage2k(64, 8), 6, {}, 0x3));
+    SchemeHarness h(MakeCase("last", kMirowen, Geometry::LargePage2k(64, 8), 6, {}, 0x3));
     h.Construct();
     h.Initialize();
     BadBlockMgr& s = *h.Scheme();
@@ -164,9 +143,9 @@ TEST(RequiredGood, LastSocketLostInTheRange)
 
 TEST(RequiredGood, ReportBeforeInitializeIsAnInternalError)
 {
-    SchemeHarness h(Case("early", kRGB, Geometry::LargePage2k(64, 8), 6));
+    SchemeHarness h(MakeCase("early", kRGB, Geometry::LargePage2k(64, 8), 6));
     h.Construct();
-    const sim::HostError e = ErrorOf([&] { h.Scheme()->ReportBadBlock(0x1, 3); });
+    const sim::HostError e = HostErrorOf([&] { h.Scheme()->ReportBadBlock(0x1, 3); });
     EXPECT_EQ(e.code, 32);
     EXPECT_EQ(e.text, "not intialized");
     schemetest::ExpectClean(h);
@@ -182,7 +161,7 @@ TEST(RequiredGood, OnlyLargePageDevices)
             SchemeHarness h(RgbCase("small_spare", g, 2, {}, 1, 2));
             h.Host().SetSetting("Bad block handling type", id);
             h.Construct();
-            const sim::HostError e = ErrorOf([&] { h.Initialize(); });
+            const sim::HostError e = HostErrorOf([&] { h.Initialize(); });
             EXPECT_EQ(e.code, 553);
             EXPECT_EQ(e.text, "Only Large page devices supportted by this BBM now") << id << " " << g.spare_words;
             schemetest::ExpectClean(h);
@@ -203,12 +182,12 @@ TEST(RequiredGood, RangeSettingsAreMandatory)
         {true, false, "Missed Special Feature 'Required good block area: Number of blocks'"},
     };
     for (const Row& r : rows) {
-        SchemeCase c = Case("settings", kRGB, Geometry::LargePage2k(64, 8), 2);
+        SchemeCase c = MakeCase("settings", kRGB, Geometry::LargePage2k(64, 8), 2);
         if (r.start) c.settings.push_back({"Required good block area: Start block", 3});
         if (r.count) c.settings.push_back({"Required good block area: Number of blocks", 3});
         SchemeHarness h(c);
         h.Construct();
-        const sim::HostError e = ErrorOf([&] { h.Initialize(); });
+        const sim::HostError e = HostErrorOf([&] { h.Initialize(); });
         EXPECT_EQ(e.code, 553);
         EXPECT_EQ(e.text, r.text);
         schemetest::ExpectClean(h);
@@ -216,7 +195,7 @@ TEST(RequiredGood, RangeSettingsAreMandatory)
     // A range past the device is refused by the base settings check first.
     SchemeHarness h(RgbCase("past", Geometry::LargePage2k(64, 8), 2, {}, 60, 5));
     h.Construct();
-    const sim::HostError e = ErrorOf([&] { h.Initialize(); });
+    const sim::HostError e = HostErrorOf([&] { h.Initialize(); });
     EXPECT_EQ(e.code, 553);
     EXPECT_EQ(e.text, "NeededGoodBlock area exceeds device size.");
     schemetest::ExpectClean(h);
@@ -229,6 +208,9 @@ struct ArrayCase {
     std::vector<std::uint32_t> words;
     unsigned short code;
 };
+
+// Test output names the case, not its bytes.
+void PrintTo(const ArrayCase& c, std::ostream* os) { *os << c.name; }
 
 class MarkArray : public ::testing::TestWithParam<ArrayCase> {};
 
@@ -263,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RequiredGood, NoHostMemoryMeansNoArray)
 {
-    SchemeHarness h(Case("no_memory", kMirowen, Geometry::LargePage2k(64, 8), 4, {{{20}, {}, {}, {}}}));
+    SchemeHarness h(MakeCase("no_memory", kMirowen, Geometry::LargePage2k(64, 8), 4, {{{20}, {}, {}, {}}}));
     h.Construct();
     h.Host().FailAllocFrom(1);
     h.Initialize();
@@ -277,9 +259,9 @@ TEST(RequiredGood, OtherDeviceWidthIsRefused)
 {
     Geometry g = Bus16Spare64(64);
     g.word_bits = 32;
-    SchemeHarness h(Case("bus32", kMirowen, g, 2));
+    SchemeHarness h(MakeCase("bus32", kMirowen, g, 2));
     h.Construct();
-    const sim::HostError e = ErrorOf([&] { h.Initialize(); });
+    const sim::HostError e = HostErrorOf([&] { h.Initialize(); });
     EXPECT_EQ(e.code, 553);
     EXPECT_EQ(e.text, "device data width specified niether 16 nor 8!?");
     schemetest::ExpectClean(h);
@@ -287,17 +269,11 @@ TEST(RequiredGood, OtherDeviceWidthIsRefused)
 
 // ---- invariants over random bad-block lists ----
 
-struct RandomCase {
-    unsigned long id;
-    Geometry geo;
-    unsigned seed;
-};
-
-class RequiredGoodRandom : public ::testing::TestWithParam<RandomCase> {};
+class RequiredGoodRandom : public ::testing::TestWithParam<skiptest::SeededCase> {};
 
 TEST_P(RequiredGoodRandom, LayoutAndInvariants)
 {
-    const RandomCase& rc = GetParam();
+    const skiptest::SeededCase& rc = GetParam();
     const Geometry& g = rc.geo;
     std::mt19937 rng(rc.seed);
     for (int round = 0; round < 5; ++round) {
@@ -345,27 +321,14 @@ TEST_P(RequiredGoodRandom, LayoutAndInvariants)
                 ASSERT_EQ(h.ProgrammedAt(lane, k), NthGoodFrom(c.bad[lane], 0, k))
                     << c.name << " lane " << lane << " logical " << k;
         }
-        const auto bytes = static_cast<std::ptrdiff_t>(n * g.BlockBytes());
-        EXPECT_TRUE(std::equal(h.ReadBack().begin(), h.ReadBack().begin() + bytes, h.Host().Image().begin())) << c.name;
+        EXPECT_TRUE(skiptest::ReadBackMatchesImage(h, n)) << c.name;
         schemetest::ExpectClean(h);
     }
 }
 
-std::vector<RandomCase> RandomCases()
-{
-    std::vector<RandomCase> v;
-    const Geometry geos[] = {Geometry::LargePage2k(96, 12), Bus16Spare64(80, 12)};
-    unsigned seed = 51;
-    for (const Geometry& g : geos)
-        for (unsigned long id : {kMirowen, kRGB})
-            for (int i = 0; i < 2; ++i) v.push_back({id, g, seed++});
-    return v;
-}
-
-INSTANTIATE_TEST_SUITE_P(Seeds, RequiredGoodRandom, ::testing::ValuesIn(RandomCases()),
-                         [](const ::testing::TestParamInfo<RandomCase>& i) {
-                             return std::string(i.param.id == kMirowen ? "mirowen" : "rgb") + "_seed" +
-                                    std::to_string(i.param.seed);
-                         });
+INSTANTIATE_TEST_SUITE_P(Seeds, RequiredGoodRandom,
+                         ::testing::ValuesIn(skiptest::SeededCases({Geometry::LargePage2k(96, 12), Bus16Spare64(80, 12)},
+                                                                   {{kMirowen, "mirowen"}, {kRGB, "rgb"}}, 51, 2)),
+                         skiptest::SeededCaseName);
 
 }  // namespace

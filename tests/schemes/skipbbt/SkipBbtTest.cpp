@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "TableTestUtil.h"
 
@@ -15,18 +16,7 @@ using tabletest::Bytes;
 
 constexpr unsigned long kId = 0xF7;
 
-SchemeCase Case(const char* name, Geometry g, std::uint32_t img, std::array<std::vector<std::uint32_t>, 4> bad,
-                unsigned lanes = 0xF)
-{
-    SchemeCase c;
-    c.name = name;
-    c.schemeId = kId;
-    c.geo = g;
-    c.imageBlocks = img;
-    c.bad = std::move(bad);
-    c.lanes = lanes;
-    return c;
-}
+constexpr skiptest::CaseFor Case{kId};
 
 // Block-0 page `page` of a lane: entries 0 .. D - n - 1 (D data blocks, n
 // the lane's bad blocks), each the lane's physical block of that logical
@@ -82,6 +72,9 @@ struct EndCase {
     std::size_t outs;
     unsigned long firstOut;
 };
+
+// Test output names the case, not its bytes.
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class SkipBbtEnd : public ::testing::TestWithParam<EndCase> {};
 
@@ -160,7 +153,7 @@ TEST(SkipBbt, PagesOutsideTheImageAreRefusedForBlock0Too)
     h.Initialize();
     h.Detect();
     // The base lookup runs first: a page past the block count is refused.
-    EXPECT_EQ(tabletest::Raised([&] { tabletest::PageFor(h, 0, 0, 33); }).code, 40);
+    EXPECT_EQ(skiptest::HostErrorOf([&] { tabletest::PageFor(h, 0, 0, 33); }).code, 40);
     schemetest::ExpectClean(h);
 }
 

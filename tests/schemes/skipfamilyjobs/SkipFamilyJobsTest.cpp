@@ -3,9 +3,8 @@
 // scan, erase, program, verify and read, and what each socket's device
 // holds afterwards.
 #include <algorithm>
-#include <cstring>
 
-#include "OpsFixture.h"
+#include "SchemeJobTest.h"
 
 namespace enginetest {
 namespace {
@@ -13,43 +12,13 @@ namespace {
 constexpr std::uint32_t kBlocks = 24;
 constexpr std::uint32_t kPages = 16;
 
-class SkipFamilyJobs : public OpsTest {
-protected:
-    void FourSockets(std::array<std::vector<std::uint32_t>, 4> bad, Path path)
-    {
-        Devices(kBlocks, kPages, 4);
-        for (int lane = 0; lane < 4; ++lane) Bad(lane, bad[lane]);
-        UsePath(path);
-    }
+using SkipFamilyJobs = SchemeJobTest;
 
-    void ProgramAndVerify(std::uint32_t logicalBlocks)
-    {
-        ImagePageInfo w = Window(0, logicalBlocks);
-        EXPECT_EQ(engine->Program(w), 0);
-        w = Window(0, logicalBlocks);
-        EXPECT_EQ(engine->Verify(w), 0);
-    }
-
-    // Reads `blocks` logical blocks into a zeroed window; its bytes.
-    std::vector<std::uint8_t> ReadAll(std::uint32_t blocks)
-    {
-        ImagePageInfo w = Window(0, blocks);
-        std::memset(host.WindowBytes().data(), 0, host.WindowBytes().size());
-        EXPECT_EQ(engine->Read(w), 0);
-        return host.WindowBytes();
-    }
-
-    const std::uint8_t* WindowPage(const std::vector<std::uint8_t>& w, std::uint32_t block, std::uint32_t page)
-    {
-        return w.data() + (static_cast<std::size_t>(block) * kPages + page) * kPageBytes;
-    }
-};
-
-class MlcJob : public SkipFamilyJobs, public ::testing::WithParamInterface<Path> {};
+class MlcJob : public SkipFamilyJobs, public ::testing::WithParamInterface<JobPath> {};
 
 TEST_P(MlcJob, Block0Pages2To5StayErasedAndReadBack)
 {
-    FourSockets({{{}, {3}, {5, 6}, {1, 2}}}, GetParam());
+    FourSockets({{{}, {3}, {5, 6}, {1, 2}}}, GetParam().path);
     MakeImage(10);
     StartJob(0x62);
     ProgramAndVerify(10);
@@ -74,10 +43,7 @@ TEST_P(MlcJob, Block0Pages2To5StayErasedAndReadBack)
     engine->PowerDown();
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, MlcJob, ::testing::Values(Path::Cpu, Path::StateMachine),
-                         [](const ::testing::TestParamInfo<Path>& i) {
-                             return i.param == Path::Cpu ? "cpu" : "state_machine";
-                         });
+INSTANTIATE_TEST_SUITE_P(Paths, MlcJob, ::testing::ValuesIn(kJobPaths), JobPathName);
 
 TEST_F(SkipFamilyJobs, Mlc3LeavesErasedImagePagesAlone)
 {

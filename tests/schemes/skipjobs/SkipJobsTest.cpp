@@ -1,9 +1,7 @@
 // Whole jobs through the engine on four simulated sockets with the table-page,
 // zone, special-mark, block-0 and required-good skip schemes: power-up scan,
 // program and verify, and what each socket's device holds afterwards.
-#include <algorithm>
-
-#include "OpsFixture.h"
+#include "SchemeJobTest.h"
 
 namespace enginetest {
 namespace {
@@ -11,42 +9,7 @@ namespace {
 constexpr std::uint32_t kBlocks = 24;
 constexpr std::uint32_t kPages = 16;
 
-class SkipJobs : public OpsTest {
-protected:
-    void FourSockets(std::array<std::vector<std::uint32_t>, 4> bad, std::uint32_t blocks = kBlocks,
-                     std::uint32_t pages = kPages, std::uint32_t maxBad = 4, Path path = Path::StateMachine)
-    {
-        Devices(blocks, pages, maxBad);
-        for (int lane = 0; lane < 4; ++lane) Bad(lane, bad[lane]);
-        UsePath(path);
-    }
-
-    // One window over the job's logical blocks (the table block included).
-    void ProgramAndVerify(std::uint32_t logicalBlocks)
-    {
-        ImagePageInfo w = Window(0, logicalBlocks);
-        EXPECT_EQ(engine->Program(w), 0);
-        w = Window(0, logicalBlocks);
-        EXPECT_EQ(engine->Verify(w), 0);
-    }
-
-    // The n-th good block of a lane at or after block `from`.
-    std::uint32_t NthGood(int lane, std::uint32_t from, std::uint32_t n) const
-    {
-        const auto& bad = m_bad[static_cast<std::size_t>(lane)];
-        for (std::uint32_t b = from;; ++b) {
-            if (std::find(bad.begin(), bad.end(), b) != bad.end()) continue;
-            if (n-- == 0) return b;
-        }
-    }
-
-    void ExpectImageBlockAt(int lane, std::uint32_t logical, std::uint32_t physical)
-    {
-        for (std::uint32_t p = 0; p < m_pages; ++p)
-            EXPECT_TRUE(PageHolds(lane, Row(physical, p), ImagePage(logical, p)))
-                << "lane " << lane << " logical " << logical << " on block " << physical << " page " << p;
-    }
-};
+using SkipJobs = SchemeJobTest;
 
 class TablePageJob : public SkipJobs, public ::testing::WithParamInterface<unsigned long> {};
 
@@ -54,7 +17,7 @@ TEST_P(TablePageJob, ListWrittenIntoBlock0)
 {
     const unsigned long id = GetParam();
     {
-        FourSockets({{{}, {5, 9}, {12}, {1}}}, kBlocks, kPages, 4, id == 0x35 ? Path::Cpu : Path::StateMachine);
+        FourSockets({{{}, {5, 9}, {12}, {1}}}, id == 0x35 ? Path::Cpu : Path::StateMachine);
         // The part offers 24 - 4 image blocks; the table block follows them.
         MakeImage(20);
         StartJob(id);
@@ -92,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Schemes, TablePageJob, ::testing::Values(0x35ul, 0x48ul
 TEST_F(SkipJobs, ZoneSkipCrossesIntoTheSecondZone)
 {
     // Two pages per block keep a thousand-block image small.
-    FourSockets({{{}, {3, 1030}, {999, 1000, 1001}, {1024}}}, 1100, 2, 8);
+    FourSockets({{{}, {3, 1030}, {999, 1000, 1001}, {1024}}}, Path::StateMachine, 1100, 2, 8);
     MakeImage(1010);
     StartJob(0x36);
     ProgramAndVerify(1010);

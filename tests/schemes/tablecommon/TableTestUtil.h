@@ -1,6 +1,6 @@
 // Helpers for the tests of schemes that write their own pages: byte
-// readers, the error a step raised, the bytes a lane's device holds and
-// the invariant check over random bad-block lists.
+// readers and writers, the bytes a lane's device holds or a scheme hands
+// out, and the invariant check over random bad-block lists.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -39,18 +39,6 @@ inline void SetLe16(Bytes& b, std::size_t at, std::uint32_t v)
 {
     b[at] = static_cast<std::uint8_t>(v);
     b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-// The error fn raised through the host; a test failure when none.
-inline sim::HostError Raised(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const sim::HostError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error was raised";
-    return sim::HostError(-1, 0, "", "", false);
 }
 
 // The bytes programmed to a page of a lane's device; empty when none.

@@ -14,18 +14,7 @@ using schemetest::SchemeHarness;
 
 constexpr unsigned long kId = 0x92;
 
-SchemeCase Case(const char* name, Geometry g, std::uint32_t img, std::array<std::vector<std::uint32_t>, 4> bad,
-                unsigned lanes = 0xF)
-{
-    SchemeCase c;
-    c.name = name;
-    c.schemeId = kId;
-    c.geo = g;
-    c.imageBlocks = img;
-    c.bad = std::move(bad);
-    c.lanes = lanes;
-    return c;
-}
+constexpr skiptest::CaseFor Case{kId};
 
 TEST(Udx, BadManagementBlocksFailTheSocket)
 {
@@ -95,7 +84,7 @@ TEST(Udx, OtherBusWidthsAreRefused)
 {
     SchemeHarness h(Case("width", Geometry{16, 16, 256, 8, 32, 2}, 1, {}));
     h.Construct();
-    const sim::HostError e = tabletest::Raised([&] { h.Initialize(); });
+    const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
     EXPECT_EQ(e.code, 553);
     EXPECT_EQ(e.text, "device\tdata width specified niether 16\tnor\t8!?");
     schemetest::ExpectClean(h);

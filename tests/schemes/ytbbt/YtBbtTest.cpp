@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "BBMgr_Skip_YT_BBT.h"
 #include "TableTestUtil.h"
@@ -75,18 +76,7 @@ std::pair<std::uint32_t, std::uint32_t> TopGood(const std::vector<std::uint32_t>
     return {good[0], good[1]};
 }
 
-SchemeCase Case(const char* name, Geometry g, std::uint32_t img, std::array<std::vector<std::uint32_t>, 4> bad,
-                unsigned lanes = 0xF)
-{
-    SchemeCase c;
-    c.name = name;
-    c.schemeId = kId;
-    c.geo = g;
-    c.imageBlocks = img;
-    c.bad = std::move(bad);
-    c.lanes = lanes;
-    return c;
-}
+constexpr skiptest::CaseFor Case{kId};
 
 BBMgr_YT_BBT& Yt(SchemeHarness& h) { return *static_cast<BBMgr_YT_BBT*>(h.Scheme()); }
 
@@ -116,7 +106,7 @@ TEST(YtBbt, OnlyPartsWith2048MainWordsArePossible)
 {
     for (const Geometry& g : {Geometry::ThisPart(16, 2), Geometry::SmallPage512(16, 2), Geometry::Bus16(16, 2)}) {
         SchemeHarness h(Case("geometry", g, 1, {}));
-        const sim::HostError e = tabletest::Raised([&] { h.Construct(); });
+        const sim::HostError e = skiptest::HostErrorOf([&] { h.Construct(); });
         EXPECT_EQ(e.code, 553);
         EXPECT_EQ(e.text, "Not supported NAND GEOMETRY ");
         schemetest::ExpectClean(h);
@@ -134,6 +124,9 @@ struct SpaceCase {
     bool enough;
 };
 
+// Test output names the case, not its bytes.
+void PrintTo(const SpaceCase& c, std::ostream* os) { *os << c.name; }
+
 class YtBbtWorkSpace : public ::testing::TestWithParam<SpaceCase> {};
 
 TEST_P(YtBbtWorkSpace, MustHoldFourPagesPerSocket)
@@ -145,7 +138,7 @@ TEST_P(YtBbtWorkSpace, MustHoldFourPagesPerSocket)
     if (s.enough) {
         h.Initialize();
     } else {
-        const sim::HostError e = tabletest::Raised([&] { h.Initialize(); });
+        const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
         EXPECT_EQ(e.code, 545);
         EXPECT_EQ(e.text, "Work Space not large enough, check Database !!!");
     }
@@ -179,6 +172,9 @@ struct PlaceCase {
     std::uint32_t bbt0;
     std::uint32_t bbt1;
 };
+
+// Test output names the case, not its bytes.
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
 
 class YtBbtPlacement : public ::testing::TestWithParam<PlaceCase> {};
 

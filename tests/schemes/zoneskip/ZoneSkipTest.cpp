@@ -16,6 +16,8 @@ namespace {
 using schemetest::Geometry;
 using schemetest::SchemeCase;
 using schemetest::SchemeHarness;
+using skiptest::MakeCase;
+using skiptest::HostErrorOf;
 using skiptest::NthGoodFrom;
 
 constexpr unsigned long kZone1000 = 0x15;   // zone 0 holds 1001 logical blocks
@@ -27,19 +29,6 @@ Geometry Thin(Geometry g)
 {
     g.pages_per_blk = 1;
     return g;
-}
-
-SchemeCase Case(std::string name, unsigned long id, Geometry g, std::uint32_t img,
-                std::array<std::vector<std::uint32_t>, 4> bad, unsigned lanes = 0xF)
-{
-    SchemeCase c;
-    c.name = std::move(name);
-    c.schemeId = id;
-    c.geo = g;
-    c.imageBlocks = img;
-    c.bad = std::move(bad);
-    c.lanes = lanes;
-    return c;
 }
 
 // Zone of logical block L and its index inside the zone, from the two
@@ -75,21 +64,11 @@ std::vector<std::uint32_t> Range(std::uint32_t lo, std::uint32_t n)
     return v;
 }
 
-int ErrorOf(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const sim::HostError& e) {
-        return e.code;
-    }
-    return -1;
-}
-
 // ---- the Part's worked examples ----
 
 TEST(ZoneSkip, FirstNumberingOn2048Blocks)
 {
-    SchemeHarness h(Case("zone1000", kZone1000, Thin(Geometry::SmallPage512(2048, 40)), 2048, {}, 0x1));
+    SchemeHarness h(MakeCase("zone1000", kZone1000, Thin(Geometry::SmallPage512(2048, 40)), 2048, {}, 0x1));
     h.Construct();
     h.Initialize();
     h.Detect();
@@ -104,7 +83,7 @@ TEST(ZoneSkip, FirstNumberingOn2048Blocks)
 
 TEST(ZoneSkip, SecondNumberingOn2048Blocks)
 {
-    SchemeHarness h(Case("zone2", kZone2, Thin(Geometry::SmallPage512(2048, 40)), 2048, {}, 0x1));
+    SchemeHarness h(MakeCase("zone2", kZone2, Thin(Geometry::SmallPage512(2048, 40)), 2048, {}, 0x1));
     h.Construct();
     h.Initialize();
     h.Detect();
@@ -118,7 +97,7 @@ TEST(ZoneSkip, SecondNumberingOn2048Blocks)
 
 TEST(ZoneSkip, BadBlocksMoveDataOnlyInsideTheirZone)
 {
-    SchemeHarness h(Case("zone_local", kZone1000, Thin(Geometry::SmallPage512(2048, 40)), 1100,
+    SchemeHarness h(MakeCase("zone_local", kZone1000, Thin(Geometry::SmallPage512(2048, 40)), 1100,
                          {{{1030, 1031}, {5}, {}, {}}}, 0x3));
     h.Run();
     EXPECT_EQ(h.Translate(1001)[0], 1024u);
@@ -127,7 +106,7 @@ TEST(ZoneSkip, BadBlocksMoveDataOnlyInsideTheirZone)
     EXPECT_EQ(h.Translate(5)[1], 6u);
     EXPECT_EQ(h.ProgrammedAt(0, 1007), 1032);
     EXPECT_EQ(h.ProgrammedAt(1, 1000), 1001);
-    EXPECT_TRUE(std::equal(h.ReadBack().begin(), h.ReadBack().end(), h.Host().Image().begin()));
+    EXPECT_TRUE(skiptest::ReadBackMatchesImage(h, h.Case().imageBlocks));
     schemetest::ExpectClean(h);
 }
 
@@ -135,14 +114,11 @@ TEST(ZoneSkip, FirstNumberingAllowsAt22BadBlocksPerZone)
 {
     // Lane 2 (socket 2) with 23 in zone 1 fails; lane 1 with 22 passes. The
     // message numbers the lane from 1.
-    SchemeHarness h(Case("zone_limit", kZone1000, Thin(Geometry::SmallPage512(2048, 40)), 1100,
+    SchemeHarness h(MakeCase("zone_limit", kZone1000, Thin(Geometry::SmallPage512(2048, 40)), 1100,
                          {{{}, Range(1100, 22), Range(1100, 23), {}}}));
     h.Run();
-    EXPECT_EQ(h.Host().LanesInJob(), 0xBu);
-    EXPECT_TRUE(skiptest::LogHas(h.Host().JobLog(), "Too many bad blocks in DUT3 (Zone 1: 23 blks)"));
-    ASSERT_EQ(h.Host().FailReports().size(), 1u);
+    skiptest::ExpectOnlyLaneFailed(h, 0x4u, "Too many bad blocks in DUT3 (Zone 1: 23 blks)");
     EXPECT_EQ(h.Host().FailReports()[0].op, 6);
-    EXPECT_EQ(h.Host().FailReports()[0].mask, 0x4u);
     EXPECT_EQ(h.Host().FailReports()[0].address, 0u);
     EXPECT_EQ(h.Host().FailReports()[0].value, 1u);
     EXPECT_EQ(h.ProgrammedAt(1, 1099), 1144);
@@ -154,7 +130,7 @@ TEST(ZoneSkip, FirstNumberingReportsOnlyTheFirstZoneOverTheLimit)
     std::vector<std::uint32_t> bad = Range(100, 23);
     const auto more = Range(1100, 23);
     bad.insert(bad.end(), more.begin(), more.end());
-    SchemeHarness h(Case("zone_limit_once", kZone1000, Thin(Geometry::SmallPage512(2048, 60)), 50, {{bad, {}, {}, {}}}));
+    SchemeHarness h(MakeCase("zone_limit_once", kZone1000, Thin(Geometry::SmallPage512(2048, 60)), 50, {{bad, {}, {}, {}}}));
     h.Run();
     EXPECT_TRUE(skiptest::LogHas(h.Host().JobLog(), "Too many bad blocks in DUT1 (Zone 0: 23 blks)"));
     EXPECT_FALSE(skiptest::LogHas(h.Host().JobLog(), "Too many bad blocks in DUT1 (Zone 1: 23 blks)"));
@@ -167,7 +143,7 @@ TEST(ZoneSkip, SecondNumberingZoneWithoutSpareFailsTheSocket)
     // 25 bad blocks among 1 to 999: logical 999 lands on block 1024, the
     // block logical 1000 owns. The socket is failed instead of programming
     // two logical blocks onto one.
-    SchemeHarness h(Case("zone_overflow", kZone2, Thin(Geometry::SmallPage512(2048, 40)), 1100,
+    SchemeHarness h(MakeCase("zone_overflow", kZone2, Thin(Geometry::SmallPage512(2048, 40)), 1100,
                          {{{}, Range(500, 25), Range(500, 24), {}}}));
     h.Construct();
     h.Initialize();
@@ -175,10 +151,7 @@ TEST(ZoneSkip, SecondNumberingZoneWithoutSpareFailsTheSocket)
     EXPECT_EQ(h.Translate(999)[1], 1024u);
     EXPECT_EQ(h.Translate(1000)[1], 1024u);
     EXPECT_EQ(h.Translate(999)[2], 1023u);
-    EXPECT_EQ(h.Host().LanesInJob(), 0xDu);
-    EXPECT_TRUE(skiptest::LogHas(h.Host().JobLog(), "Not enough good blocks in Zone 0 on Skt3 (25 bad blks)"));
-    ASSERT_EQ(h.Host().FailReports().size(), 1u);
-    EXPECT_EQ(h.Host().FailReports()[0].mask, 0x2u);
+    skiptest::ExpectOnlyLaneFailed(h, 0x2u, "Not enough good blocks in Zone 0 on Skt3 (25 bad blks)");
     h.Erase();
     h.Program();
     EXPECT_EQ(h.Verify(), 0u);
@@ -191,7 +164,7 @@ TEST(ZoneSkip, SecondNumberingZoneWithoutSpareFailsTheSocket)
 TEST(ZoneSkip, SecondNumberingOverflowOfAZoneTheImageDoesNotFillPasses)
 {
     // Only 500 logical blocks of zone 0 are used: 25 bad blocks leave room.
-    SchemeHarness h(Case("zone_partly_used", kZone2, Thin(Geometry::SmallPage512(2048, 40)), 500,
+    SchemeHarness h(MakeCase("zone_partly_used", kZone2, Thin(Geometry::SmallPage512(2048, 40)), 500,
                          {{Range(600, 25), {}, {}, {}}}));
     h.Run();
     EXPECT_EQ(h.Host().LanesInJob(), 0xFu);
@@ -202,13 +175,13 @@ TEST(ZoneSkip, SecondNumberingOverflowOfAZoneTheImageDoesNotFillPasses)
 TEST(ZoneSkip, TranslationPastTheDeviceRaises40)
 {
     for (unsigned long id : {kZone1000, kZone2}) {
-        SchemeHarness h(Case("past_device", id, Thin(Geometry::SmallPage512(2048, 40)), 2048,
+        SchemeHarness h(MakeCase("past_device", id, Thin(Geometry::SmallPage512(2048, 40)), 2048,
                              {{{}, Range(2020, 25), {}, {}}}));
         h.Construct();
         h.Initialize();
         EXPECT_FALSE(h.Detect());
         const unsigned long last = h.Scheme()->NumBlocksProgGet() - 1;
-        EXPECT_EQ(ErrorOf([&] { h.Translate(last); }), 40) << id;
+        EXPECT_EQ(HostErrorOf([&] { h.Translate(last); }).code, 40) << id;
         schemetest::ExpectClean(h);
     }
 }
@@ -218,7 +191,7 @@ TEST(ZoneSkip, BlocksPastTheLastWholeZone)
     // 2500 blocks: two whole zones, then 452 blocks of no zone that take
     // the logical blocks after the second zone one to one.
     for (unsigned long id : {kZone1000, kZone2}) {
-        SchemeHarness h(Case("tail", id, Thin(Geometry::SmallPage512(2500, 40)), 2500, {{{}, {10}, {}, {}}}, 0x3));
+        SchemeHarness h(MakeCase("tail", id, Thin(Geometry::SmallPage512(2500, 40)), 2500, {{{}, {10}, {}, {}}}, 0x3));
         h.Run();
         const std::uint32_t n = Offered(id, 2500, 2500);
         EXPECT_EQ(h.Scheme()->NumBlocksProgGet(), n);
@@ -231,7 +204,7 @@ TEST(ZoneSkip, BlocksPastTheLastWholeZone)
 TEST(ZoneSkip, DeviceSmallerThanOneZoneIsRefused)
 {
     for (unsigned long id : {kZone1000, kZone2}) {
-        SchemeHarness h(Case("small", id, Geometry::SmallPage512(1023, 10), 4, {}));
+        SchemeHarness h(MakeCase("small", id, Geometry::SmallPage512(1023, 10), 4, {}));
         h.Construct();
         try {
             h.Initialize();
@@ -263,18 +236,17 @@ TEST(ZoneSkip, MarkerOffsetOptionOfTheFirstScheme)
         {kZone2, Geometry::LargePage2k(1024), 1, -1, 0},
     };
     for (const Row& r : rows) {
-        SchemeCase c = Case("marker", r.id, r.geo, 2, {});
+        SchemeCase c = MakeCase("marker", r.id, r.geo, 2, {});
         c.settings = {{"Bad Block Marker Offset", r.value}};
         SchemeHarness h(c);
         std::string text;
-        const int err = ErrorOf([&] {
-            try {
-                h.Construct();
-            } catch (const sim::HostError& e) {
-                text = e.text;
-                throw;
-            }
-        });
+        int err = -1;   // none raised
+        try {
+            h.Construct();
+        } catch (const sim::HostError& e) {
+            err = e.code;
+            text = e.text;
+        }
         EXPECT_EQ(err, r.error) << r.id << " value " << r.value << " page " << r.geo.page_words;
         if (err == 553) {
             EXPECT_EQ(text, "Invalid setting for \"BB Marker Offset\"");
@@ -292,7 +264,7 @@ TEST(ZoneSkip, JobLogAndTraceLines)
         {kZone1000, "1000 Logical Block Skip"}, {kZone2, "1000 Logical Block Skip 2.0"}};
     const char* dtors[] = {"BBMgr_1000_Logical_Block_Skip: dtor", "BBMgr_2_1000_LogBlock_Skip: dtor"};
     for (int i = 0; i < 2; ++i) {
-        SchemeHarness h(Case("names", rows[i].first, Geometry::SmallPage512(1024, 10), 4, {{{7}, {}, {}, {}}}));
+        SchemeHarness h(MakeCase("names", rows[i].first, Geometry::SmallPage512(1024, 10), 4, {{{7}, {}, {}, {}}}));
         h.Run();
         EXPECT_TRUE(skiptest::LogHas(h.Host().JobLog(), std::string("Bad blocking scheme = ") + rows[i].second));
         EXPECT_TRUE(skiptest::LogHas(h.Host().JobLog(), "Skt4 bad blocks= < 1> 7,"));
@@ -304,24 +276,18 @@ TEST(ZoneSkip, JobLogAndTraceLines)
 
 // ---- invariants over random bad-block lists ----
 
-struct RandomCase {
-    unsigned long id;
-    Geometry geo;
-    unsigned seed;
-};
-
-class ZoneRandom : public ::testing::TestWithParam<RandomCase> {};
+class ZoneRandom : public ::testing::TestWithParam<skiptest::SeededCase> {};
 
 TEST_P(ZoneRandom, LayoutAndInvariants)
 {
-    const RandomCase& rc = GetParam();
+    const skiptest::SeededCase& rc = GetParam();
     const Geometry& g = rc.geo;
     std::mt19937 rng(rc.seed);
     for (int round = 0; round < 4; ++round) {
         const std::uint32_t room = Offered(rc.id, g.dev_blocks, g.dev_blocks);
         const std::uint32_t sizes[] = {40, 1000, 1001, room - 3, room};
         const std::uint32_t img = sizes[rng() % 5];
-        SchemeCase c = Case("seed " + std::to_string(rc.seed) + " round " + std::to_string(round), rc.id, g, img, {});
+        SchemeCase c = MakeCase("seed " + std::to_string(rc.seed) + " round " + std::to_string(round), rc.id, g, img, {});
         c.lanes = 1u + rng() % 15u;
         c.windowBlocks = rng() % 2 ? 0 : 700;
         for (int lane = 0; lane < 4; ++lane) {
@@ -361,7 +327,7 @@ TEST_P(ZoneRandom, LayoutAndInvariants)
         }
         SchemeHarness h(c);
         if (expectPastDevice && expectLeft) {
-            EXPECT_EQ(ErrorOf([&] { h.Run(); }), 40) << c.name;
+            EXPECT_EQ(HostErrorOf([&] { h.Run(); }).code, 40) << c.name;
             h.Finish();
             continue;
         }
@@ -375,29 +341,17 @@ TEST_P(ZoneRandom, LayoutAndInvariants)
                     << c.name << " lane " << lane << " logical " << L;
         }
         if (expectLeft) {
-            const auto bytes = static_cast<std::ptrdiff_t>(n * g.BlockBytes());
-            EXPECT_TRUE(std::equal(h.ReadBack().begin(), h.ReadBack().begin() + bytes, h.Host().Image().begin()))
-                << c.name;
+            EXPECT_TRUE(skiptest::ReadBackMatchesImage(h, n)) << c.name;
         }
         schemetest::ExpectClean(h);
     }
 }
 
-std::vector<RandomCase> RandomCases()
-{
-    std::vector<RandomCase> v;
-    const Geometry geos[] = {Thin(Geometry::ThisPart(2048, 40)), Thin(Geometry::LargePage2k(2500, 40)),
-                             Thin(Geometry::SmallPage512(2048, 40)), Thin(Geometry::Bus16(2100, 40))};
-    unsigned seed = 11;
-    for (const Geometry& g : geos)
-        for (unsigned long id : {kZone1000, kZone2}) v.push_back({id, g, seed++});
-    return v;
-}
-
-INSTANTIATE_TEST_SUITE_P(Seeds, ZoneRandom, ::testing::ValuesIn(RandomCases()),
-                         [](const ::testing::TestParamInfo<RandomCase>& i) {
-                             return std::string(i.param.id == kZone1000 ? "zone1000" : "zone2") + "_seed" +
-                                    std::to_string(i.param.seed);
-                         });
+INSTANTIATE_TEST_SUITE_P(Seeds, ZoneRandom,
+                         ::testing::ValuesIn(skiptest::SeededCases(
+                             {Thin(Geometry::ThisPart(2048, 40)), Thin(Geometry::LargePage2k(2500, 40)),
+                              Thin(Geometry::SmallPage512(2048, 40)), Thin(Geometry::Bus16(2100, 40))},
+                             {{kZone1000, "zone1000"}, {kZone2, "zone2"}}, 11)),
+                         skiptest::SeededCaseName);
 
 }  // namespace

@@ -1,0 +1,28 @@
+// Multi-byte fields of the pages the schemes build, stored by value in the
+// byte order the on-device format names, whatever the host CPU's order.
+#pragma once
+#include <cstdint>
+
+inline void PutLe16(std::uint8_t* at, std::uint32_t v)
+{
+    at[0] = static_cast<std::uint8_t>(v);
+    at[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+inline void PutLe32(std::uint8_t* at, std::uint32_t v)
+{
+    PutLe16(at, v);
+    PutLe16(at + 2, v >> 16);
+}
+
+inline void PutBe16(std::uint8_t* at, std::uint32_t v)
+{
+    at[0] = static_cast<std::uint8_t>(v >> 8);
+    at[1] = static_cast<std::uint8_t>(v);
+}
+
+inline void PutBe32(std::uint8_t* at, std::uint32_t v)
+{
+    PutBe16(at, v >> 16);
+    PutBe16(at + 2, v);
+}
