@@ -173,6 +173,11 @@ protected:
     [[noreturn]] void Raise(int code, int line, const char* text) const;
     // The listed entries of a lane that really lie inside its list.
     std::uint32_t ListedInList(int lane) const;
+    // The checks after detection: per lane, more bad blocks listed than the
+    // maximum, a bad block 0 (unless block0MayBeBad) or a bad block in the
+    // required good area fails the socket with its job-log line. True when
+    // no socket is left.
+    bool CheckDetectedBadBlocks(bool block0MayBeBad);
     // The lanes still in the job (bit i = lane i), from the service object,
     // which is set up first when it is not yet.
     static unsigned ActiveLaneMask();

@@ -109,7 +109,9 @@ void BadBlockMgr::PostBadBlockInfo()
     }
 }
 
-bool BadBlockMgr::BadBlocksReadNotify()
+bool BadBlockMgr::BadBlocksReadNotify() { return CheckDetectedBadBlocks(false); }
+
+bool BadBlockMgr::CheckDetectedBadBlocks(bool block0MayBeBad)
 {
     bool noneLeft = false;
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
@@ -128,6 +130,7 @@ bool BadBlockMgr::BadBlocksReadNotify()
             for (std::uint32_t k = 0; k < listed; ++k) {
                 const std::uint32_t b = m_bad_blk_list[i][k].bad_blk;
                 if (b == 0) {
+                    if (block0MayBeBad) continue;
                     std::snprintf(text, sizeof text, "Block 0 is bad on Skt%d", skt);
                     break;
                 }

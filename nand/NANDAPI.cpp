@@ -18,45 +18,24 @@ constexpr std::uint32_t SETUP_STATIC_DRIVE = 0x40;  // register 8, while SetData
 constexpr std::uint16_t MODE_NAND = 0x100;        // register 26
 
 // Feeds fn(k, datum) for every datum of a buffer in memory order. An
-// aligned buffer whose length is a multiple of 4 bytes is fetched one
-// 32-bit word at a time; the data come out the same either way.
-template <typename Fn>
-void ForEachByte(const unsigned char* buf, unsigned long n, Fn fn)
+// aligned buffer whose length is a whole number of 32-bit words is fetched
+// one word at a time; the data come out the same either way.
+template <typename T, typename Fn>
+void ForEachDatum(const T* buf, unsigned long n, Fn fn)
 {
-    if ((reinterpret_cast<std::uintptr_t>(buf) & 3) == 0 && (n & 3) == 0) {
-        for (unsigned long k = 0; k < n; k += 4) {
+    constexpr unsigned kPerWord = 4 / sizeof(T);
+    constexpr unsigned kBits = 8 * sizeof(T);
+    constexpr std::uint32_t kMask = (std::uint32_t{1} << kBits) - 1;
+    if ((reinterpret_cast<std::uintptr_t>(buf) & 3) == 0 && n % kPerWord == 0) {
+        for (unsigned long k = 0; k < n; k += kPerWord) {
             std::uint32_t w;
             std::memcpy(&w, buf + k, 4);
-            if constexpr (std::endian::native == std::endian::big) {
-                fn(k, w >> 24);
-                fn(k + 1, (w >> 16) & 0xFF);
-                fn(k + 2, (w >> 8) & 0xFF);
-                fn(k + 3, w & 0xFF);
-            } else {
-                fn(k, w & 0xFF);
-                fn(k + 1, (w >> 8) & 0xFF);
-                fn(k + 2, (w >> 16) & 0xFF);
-                fn(k + 3, w >> 24);
-            }
-        }
-        return;
-    }
-    for (unsigned long k = 0; k < n; ++k) fn(k, buf[k]);
-}
-
-template <typename Fn>
-void ForEachWord(const unsigned short* buf, unsigned long n, Fn fn)
-{
-    if ((reinterpret_cast<std::uintptr_t>(buf) & 3) == 0 && (n & 1) == 0) {
-        for (unsigned long k = 0; k < n; k += 2) {
-            std::uint32_t w;
-            std::memcpy(&w, buf + k, 4);
-            if constexpr (std::endian::native == std::endian::big) {
-                fn(k, w >> 16);
-                fn(k + 1, w & 0xFFFF);
-            } else {
-                fn(k, w & 0xFFFF);
-                fn(k + 1, w >> 16);
+            for (unsigned i = 0; i < kPerWord; ++i) {
+                // The datum at the lowest address is the word's high end on a
+                // big-endian CPU, its low end otherwise.
+                const unsigned shift =
+                    std::endian::native == std::endian::big ? (kPerWord - 1 - i) * kBits : i * kBits;
+                fn(k + i, (w >> shift) & kMask);
             }
         }
         return;
@@ -340,38 +319,42 @@ void NANDHardwareAPI::SetDataPins(unsigned short value, bool drive)
 
 // ---- data bursts and compares ----
 
-void NANDHardwareAPI::DataWriteBuff8(unsigned char* buf, unsigned long n)
+namespace {
+
+// One gang write per datum.
+template <typename T>
+void WriteBurst(hw::Reg16 port, const T* buf, unsigned long n)
 {
-    const hw::Reg16 port = m_pGangPort;
-    ForEachByte(buf, n, [port](unsigned long, std::uint32_t v) { port = static_cast<std::uint16_t>(v); });
+    ForEachDatum(buf, n, [port](unsigned long, std::uint32_t v) { port = static_cast<std::uint16_t>(v); });
 }
 
-void NANDHardwareAPI::DataWriteBuff16(unsigned short* buf, unsigned long n)
+// Each datum into the compare latch and one gang strobe after it; the
+// lanes that mismatched on any datum.
+template <typename T>
+unsigned short CompareBurst(hw::Reg16 latch, hw::Reg16 gang, const T* buf, unsigned long n)
 {
-    const hw::Reg16 port = m_pGangPort;
-    ForEachWord(buf, n, [port](unsigned long, std::uint32_t v) { port = static_cast<std::uint16_t>(v); });
-}
-
-unsigned short NANDHardwareAPI::DataCompareBuff8(unsigned char* buf, unsigned long n)
-{
-    const hw::Reg16 latch = m_pComparePort, gang = m_pGangPort;
     unsigned short flags = 0;
-    ForEachByte(buf, n, [&](unsigned long, std::uint32_t v) {
+    ForEachDatum(buf, n, [&](unsigned long, std::uint32_t v) {
         latch = static_cast<std::uint16_t>(v);
         flags = static_cast<unsigned short>(flags | gang.Read());
     });
     return flags;
+}
+
+}  // namespace
+
+void NANDHardwareAPI::DataWriteBuff8(unsigned char* buf, unsigned long n) { WriteBurst(m_pGangPort, buf, n); }
+
+void NANDHardwareAPI::DataWriteBuff16(unsigned short* buf, unsigned long n) { WriteBurst(m_pGangPort, buf, n); }
+
+unsigned short NANDHardwareAPI::DataCompareBuff8(unsigned char* buf, unsigned long n)
+{
+    return CompareBurst(m_pComparePort, m_pGangPort, buf, n);
 }
 
 unsigned short NANDHardwareAPI::DataCompareBuff16(unsigned short* buf, unsigned long n)
 {
-    const hw::Reg16 latch = m_pComparePort, gang = m_pGangPort;
-    unsigned short flags = 0;
-    ForEachWord(buf, n, [&](unsigned long, std::uint32_t v) {
-        latch = static_cast<std::uint16_t>(v);
-        flags = static_cast<unsigned short>(flags | gang.Read());
-    });
-    return flags;
+    return CompareBurst(m_pComparePort, m_pGangPort, buf, n);
 }
 
 namespace {
@@ -403,31 +386,34 @@ unsigned short ExceededMask(const long cnt[4], long allowed)
     return m;
 }
 
+// A counting compare of a buffer: the lanes whose differing bits went
+// over the allowance; out[lane], when given, gets the datum index where
+// that happened with the count in its top byte.
+template <typename T>
+unsigned short CountingCompareBurst(hw::Reg16 latch, hw::Reg16 gang, const hw::Reg16 laneData[4], const T* buf,
+                                    unsigned long n, long allowed, unsigned long* out)
+{
+    constexpr std::uint16_t kBits = sizeof(T) == 1 ? 0x00FF : 0xFFFF;
+    long cnt[4] = {0, 0, 0, 0};
+    ForEachDatum(buf, n, [&](unsigned long k, std::uint32_t v) {
+        latch = static_cast<std::uint16_t>(v);
+        const unsigned flags = gang.Read();
+        if (flags) CountLanes<kBits>(flags, k, allowed, cnt, out, latch, laneData);
+    });
+    return ExceededMask(cnt, allowed);
+}
+
 }  // namespace
 
 unsigned short NANDHardwareAPI::DataCompareBuff8(unsigned char* buf, unsigned long n, int allowed, unsigned long* out)
 {
-    const hw::Reg16 latch = m_pComparePort, gang = m_pGangPort;
-    long cnt[4] = {0, 0, 0, 0};
-    ForEachByte(buf, n, [&](unsigned long k, std::uint32_t v) {
-        latch = static_cast<std::uint16_t>(v);
-        const unsigned flags = gang.Read();
-        if (flags) CountLanes<0x00FF>(flags, k, allowed, cnt, out, latch, m_pDutDataReg);
-    });
-    return ExceededMask(cnt, allowed);
+    return CountingCompareBurst(m_pComparePort, m_pGangPort, m_pDutDataReg, buf, n, allowed, out);
 }
 
 unsigned short NANDHardwareAPI::DataCompareBuff16(unsigned short* buf, unsigned long n, int allowed,
                                                   unsigned long* out)
 {
-    const hw::Reg16 latch = m_pComparePort, gang = m_pGangPort;
-    long cnt[4] = {0, 0, 0, 0};
-    ForEachWord(buf, n, [&](unsigned long k, std::uint32_t v) {
-        latch = static_cast<std::uint16_t>(v);
-        const unsigned flags = gang.Read();
-        if (flags) CountLanes<0xFFFF>(flags, k, allowed, cnt, out, latch, m_pDutDataReg);
-    });
-    return ExceededMask(cnt, allowed);
+    return CountingCompareBurst(m_pComparePort, m_pGangPort, m_pDutDataReg, buf, n, allowed, out);
 }
 
 // ---- extra pins ----

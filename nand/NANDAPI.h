@@ -181,6 +181,18 @@ public:
     bool m_bSpeedUp = false;
 
 private:
+    // ---- bits of the state machine's registers (NANDAPI_SM.cpp, NANDAPI_QS.cpp) ----
+    // Control and status register (B+0x80).
+    static constexpr std::uint32_t SM_BUSY = 0x1;
+    static constexpr std::uint32_t SM_LANE_TIMEOUT = 0xF0;
+    static constexpr std::uint32_t SM_START_WRITE = 0x100;
+    static constexpr std::uint32_t SM_START_COMPARE1 = 0x200;
+    static constexpr std::uint32_t SM_START_COMPARE2 = 0x400;
+    static constexpr std::uint32_t SM_RESET = 0x10000;
+    static constexpr std::uint32_t SM_INPUT_SEL = 0x20000;
+    // Start-address register (B+0x88).
+    static constexpr std::uint32_t SM_USE_BUFFER1 = 0x20000000;
+
     // ---- state-machine and Quickstride helpers ----
     bool HasBusyWaitReg() const;
     hw::Reg32 SM_Buffer1() const;

@@ -25,13 +25,6 @@ constexpr std::uint32_t MS_ERROR3 = 0x00002000;
 constexpr std::uint32_t MS_BUSY = 0x00000400;
 constexpr unsigned MS_MAX_PAGES = 64;
 
-constexpr std::uint32_t SM_BUSY = 0x1;
-constexpr std::uint32_t SM_START_WRITE = 0x100;
-constexpr std::uint32_t SM_START_COMPARE1 = 0x200;
-constexpr std::uint32_t SM_START_COMPARE2 = 0x400;
-constexpr std::uint32_t SM_INPUT_SEL = 0x20000;
-constexpr std::uint32_t SM_USE_BUFFER1 = 0x20000000;
-
 constexpr unsigned long LOAD_POLLS = 750000;
 constexpr int ADDR_BUSY_CHECKS = 10;
 constexpr int ADDR_READBACKS = 10000;

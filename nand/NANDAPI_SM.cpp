@@ -11,20 +11,11 @@
 static const char* const kSrc = "nand\\NANDAPI_SM";
 
 namespace {
-// SM control and status register.
-constexpr std::uint32_t SM_BUSY = 0x1;
-constexpr std::uint32_t SM_LANE_TIMEOUT = 0xF0;
-constexpr std::uint32_t SM_START_WRITE = 0x100;
-constexpr std::uint32_t SM_START_COMPARE1 = 0x200;
-constexpr std::uint32_t SM_START_COMPARE2 = 0x400;
-constexpr std::uint32_t SM_RESET = 0x10000;
 // SM_COUNT_REG.
 constexpr std::uint32_t SM_CFG_TWO_BYTE_READ = 0x10;
 constexpr std::uint32_t SM_CFG_INTERLEAVED_VERIFY = 0x20;
 constexpr std::uint32_t SM_CFG_BUS8 = 0x300;
 constexpr std::uint32_t SM_CFG_BUS16 = 0x400;
-// SM_START_ADDR_REG.
-constexpr std::uint32_t SM_USE_BUFFER1 = 0x20000000;
 
 constexpr unsigned long PROG_POLLS = 1000001;
 constexpr unsigned long VERIFY_POLLS = 100001;

@@ -206,6 +206,33 @@ void TakeGeometry(StdNand& e, const StdNandParamsPins* p)
     e.m_BBTypeSettingName = p->pszBBTypeSetting;
 }
 
+// The five multi-die values of a constructor, in argument order.
+struct DieWindow {
+    std::uint64_t startAddr, imgStartAddr, endAddr, imgEndAddr, maxImgSize;
+};
+
+// What the constructors that take a pin record share once their own
+// members are set: the record, the multi-die values, the OTP and die
+// records, the construction tail and the adapter check.
+void BuildFromPinRecord(StdNand& e, const DEVPARMS* parms, const StdNandParamsPins* nand, NAND_OTP_Info* otp,
+                        NandDieInfo* dies, const DieWindow& w, bool use8BitBBMark)
+{
+    ClearMembers(e);
+    if (nand) TakeGeometry(e, nand);
+    e.m_DieStartAddr = w.startAddr;
+    e.m_DieImgStartAddr = w.imgStartAddr;
+    e.m_DieEndAddr = w.endAddr;
+    e.m_DieImgEndAddr = w.imgEndAddr;
+    e.m_DevMaxImgSize = w.maxImgSize;
+    e.m_otp_info_p = otp;
+    e.m_die_info_p = dies;
+    e.m_DataWidth = parms ? parms->ucDataWidth : 8;
+    e.m_bUse8BitBadBlockMarking = use8BitBBMark;
+    e.CtorInit();
+    if (parms && parms->dwAdapter == kAdapterK412 && e.m_pinSE != kPinSE_K412)
+        ExcErrorMsg(552, __LINE__, kSrc, "m_pinSE must be A9 on adapter K412");
+}
+
 }  // namespace
 
 StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParams* nand,
@@ -246,21 +273,9 @@ StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandPar
     : FlashAlg64(parms, pins, sectors)
 {
     m_dwAlgoType = ALGO_TYPE_NAND;
-    ClearMembers(*this);
-    if (nand) TakeGeometry(*this, nand);
     // The 32-bit forms fill the low half of each multi-die value.
-    m_DieStartAddr = Low32(die1);
-    m_DieImgStartAddr = Low32(die2);
-    m_DieEndAddr = Low32(die3);
-    m_DieImgEndAddr = Low32(die4);
-    m_DevMaxImgSize = Low32(die5);
-    m_otp_info_p = otp;
-    m_die_info_p = dies;
-    m_DataWidth = parms ? parms->ucDataWidth : 8;
-    m_bUse8BitBadBlockMarking = use8BitBBMark;
-    CtorInit();
-    if (parms && parms->dwAdapter == kAdapterK412 && m_pinSE != kPinSE_K412)
-        ExcErrorMsg(552, __LINE__, kSrc, "m_pinSE must be A9 on adapter K412");
+    BuildFromPinRecord(*this, parms, nand, otp, dies, {Low32(die1), Low32(die2), Low32(die3), Low32(die4), Low32(die5)},
+                       use8BitBBMark);
 }
 
 StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* nand,
@@ -273,20 +288,7 @@ StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNan
     m_dwAlgoType = type;
     m_pSectorGroups = groups;
     m_pDevParms64 = parms64;
-    ClearMembers(*this);
-    if (nand) TakeGeometry(*this, nand);
-    m_DieStartAddr = die1;
-    m_DieImgStartAddr = die2;
-    m_DieEndAddr = die3;
-    m_DieImgEndAddr = die4;
-    m_DevMaxImgSize = die5;
-    m_otp_info_p = otp;
-    m_die_info_p = dies;
-    m_DataWidth = parms ? parms->ucDataWidth : 8;
-    m_bUse8BitBadBlockMarking = use8BitBBMark;
-    CtorInit();
-    if (parms && parms->dwAdapter == kAdapterK412 && m_pinSE != kPinSE_K412)
-        ExcErrorMsg(552, __LINE__, kSrc, "m_pinSE must be A9 on adapter K412");
+    BuildFromPinRecord(*this, parms, nand, otp, dies, {die1, die2, die3, die4, die5}, use8BitBBMark);
 }
 
 void StdNand::CtorInit()
@@ -504,13 +506,7 @@ void StdNand::InitSettingsGeometry()
     m_uSdelayBusyPoll = n == 0 ? 0 : 50u * ((1u << n) - 1u);
     dbgprintf("m_uSdelayBusyPoll = #%d(uS)\n", static_cast<int>(m_uSdelayBusyPoll));
 
-    if (m_nand_api_p->SpeedUpInstalled()) {
-        NAND_API_PARMS parms;
-        InitAPIParams(&parms);
-        m_nand_api_p->SetFPGADefaults();
-        m_nand_api_p->SM_InitNandParameters(&parms);
-    }
-    m_nand_api_p->InitPins(m_pinCE, m_pinWE, m_pinOE, m_pinALE, m_pinCLE);
+    DriverSetUp();
 }
 
 // The job's scheme. A scheme built for another "Bad block handling type"

@@ -216,6 +216,9 @@ public:
     void DisableAllDutsExcept(int lane, bool* changed);
     void EnableDutsExcept(int lane, bool* changed);
     static int GetSocketEnumFromWord(unsigned short socket);
+    // Appends the sockets of a lane mask to a log line as users number
+    // them: "1, " for lane 3 ... "4, " for lane 0.
+    static void AppendSockets(char* line, std::size_t size, unsigned mask);
     static unsigned long DeviceAddrCompute(unsigned long block, unsigned long page)
     {
         return (block << 12) | page;
@@ -224,6 +227,15 @@ public:
     // ---- power and identification ----
     int IDCheckLoop(int count);
     void InitAPIParams(NAND_API_PARMS* parms);
+    // The driver's set-up for this part: on a speed-up FPGA its defaults and
+    // the state machine's parameters, then the pins.
+    void DriverSetUp();
+    // The read-ID command and its address cycle; parts that ask for it get
+    // one more before, whose answer is not read.
+    void ReadIDStart();
+    // The lanes whose answer differs from the maker ID or, where every lane
+    // matched it, from the device ID.
+    unsigned short ReadIDCompare();
 
     // ---- bad-block detection ----
     int BadBlockMemUpdate(unsigned char* table);

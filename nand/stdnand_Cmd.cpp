@@ -2,6 +2,8 @@
 // ready wait, device and die resets, the die switch, the translation of a
 // logical block into per-lane die-relative blocks, socket suspension and
 // the failure reports to the host.
+#include <cstring>
+
 #include "LM_Phapi.h"
 #include "ose.h"
 #include "stdnand.h"
@@ -328,6 +330,13 @@ void StdNand::EnableDutsExcept(int lane, bool* changed)
 }
 
 // ---------------------------------------------------------- failure reports
+
+void StdNand::AppendSockets(char* line, std::size_t size, unsigned mask)
+{
+    static const char* const kNames[4] = {"4, ", "3, ", "2, ", "1, "};
+    for (int lane = 3; lane >= 0; --lane)
+        if (mask & (1u << lane)) std::strncat(line, kNames[lane], size - std::strlen(line) - 1);
+}
 
 int StdNand::MisCompare(AlgorithmTypes::DEV_OP_E op, unsigned char laneMask,
                         unsigned long address, unsigned short value)

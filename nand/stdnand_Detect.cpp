@@ -12,13 +12,6 @@ static const char* const kSrc = "nand\\stdnand_Detect";
 
 namespace {
 
-void AppendSockets(char* line, std::size_t size, unsigned mask)
-{
-    static const char* const kNames[4] = {"4, ", "3, ", "2, ", "1, "};
-    for (int lane = 3; lane >= 0; --lane)
-        if (mask & (1u << lane)) std::strncat(line, kNames[lane], size - std::strlen(line) - 1);
-}
-
 // Compare mask of a special-mark code (a set bit is not compared).
 unsigned short CodeMask(unsigned short code)
 {
@@ -149,23 +142,10 @@ unsigned short StdNand::SpecialBBmarkCompare(unsigned short* codes)
 
 unsigned char StdNand::ScanIDRead(unsigned long block, bool* noneLeft)
 {
-    const hw::Reg16 gang = GangPort();
-    const DEVPARMS* d = m_pDevParms;
     *noneLeft = false;
-    if (d->dwAlgoFlags & STATUS_REISSUE) {
-        CmdCycle(CMD_READ_ID);
-        AddrCycle(0x00);
-        ComparePortSet(d->wMakerID);
-    }
-    CmdCycle(CMD_READ_ID);
-    AddrCycle(0x00);
-    ComparePortSet(d->wMakerID);
+    ReadIDStart();
     CompareMaskSet(DataCompareMask());
-    unsigned short m = gang.Read();
-    if (m == 0) {
-        ComparePortSet(d->wDeviceID);
-        m = gang.Read();
-    }
+    const unsigned short m = ReadIDCompare();
     if (m != 0) {
         char line[160];
         std::snprintf(line, sizeof line, "StdNand::BadBlockMemUpdate(): ID read failed at blk=%d on socket(s): ",

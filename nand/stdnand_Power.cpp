@@ -15,14 +15,6 @@ constexpr unsigned kPinAdapter12 = 12;
 constexpr unsigned kPinAdapter179 = 179;
 constexpr std::uint32_t kAdapterNo179 = 733;
 
-// "1, " for lane 3 ... "4, " for lane 0: the sockets as users number them.
-void AppendSockets(char* line, std::size_t size, unsigned mask)
-{
-    static const char* const kNames[4] = {"4, ", "3, ", "2, ", "1, "};
-    for (int lane = 3; lane >= 0; --lane)
-        if (mask & (1u << lane)) std::strncat(line, kNames[lane], size - std::strlen(line) - 1);
-}
-
 }  // namespace
 
 void StdNand::InitAPIParams(NAND_API_PARMS* p)
@@ -35,6 +27,17 @@ void StdNand::InitAPIParams(NAND_API_PARMS* p)
     p->dwWaitStates = m_WaitStates;
     p->bTwoByteReadCmd = (m_pDevParms->dwPageFlags & (LARGE_PAGE | IRQ_OFF_BURST)) != 0;
     p->uSdelayBusyPoll = m_uSdelayBusyPoll;
+}
+
+void StdNand::DriverSetUp()
+{
+    if (m_nand_api_p->SpeedUpInstalled()) {
+        NAND_API_PARMS parms;
+        InitAPIParams(&parms);
+        m_nand_api_p->SetFPGADefaults();
+        m_nand_api_p->SM_InitNandParameters(&parms);
+    }
+    m_nand_api_p->InitPins(m_pinCE, m_pinWE, m_pinOE, m_pinALE, m_pinCLE);
 }
 
 // ------------------------------------------------------------------ power-up
@@ -67,14 +70,7 @@ void StdNand::SetUpPrePowerUp()
     for (auto& b : m_ErrBitsLeftInBlk) b = 0xFFFFFFFFu;
     std::memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);
     std::memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
-
-    if (m_nand_api_p->SpeedUpInstalled()) {
-        NAND_API_PARMS parms;
-        InitAPIParams(&parms);
-        m_nand_api_p->SetFPGADefaults();
-        m_nand_api_p->SM_InitNandParameters(&parms);
-    }
-    m_nand_api_p->InitPins(m_pinCE, m_pinWE, m_pinOE, m_pinALE, m_pinCLE);
+    DriverSetUp();
 
     FlashProgAPI* host = Host();
     if (host->PinExists(static_cast<unsigned>(m_pinSE)))
@@ -128,12 +124,34 @@ void StdNand::SetUpPostPowerUp()
 
 // ---------------------------------------------------------- identification
 
+void StdNand::ReadIDStart()
+{
+    if (m_pDevParms->dwAlgoFlags & STATUS_REISSUE) {
+        CmdCycle(CMD_READ_ID);
+        AddrCycle(0x00);
+        ComparePortSet(m_pDevParms->wMakerID);
+    }
+    CmdCycle(CMD_READ_ID);
+    AddrCycle(0x00);
+}
+
+unsigned short StdNand::ReadIDCompare()
+{
+    const hw::Reg16 gang = GangPort();
+    ComparePortSet(m_pDevParms->wMakerID);
+    unsigned short m = gang.Read();
+    if (m == 0) {
+        ComparePortSet(m_pDevParms->wDeviceID);
+        m = gang.Read();
+    }
+    return m;
+}
+
 int StdNand::IDCheckLoop(int count)
 {
     LogPost("StdNand::IDCheckLoop: count = %d", count);
     SwitchToDie(0, nullptr);
     CompareMaskSet(DataCompareMask());
-    const hw::Reg16 gang = GangPort();
     const DEVPARMS* d = m_pDevParms;
     int ok = 1;
     const unsigned long dies = DieCount();
@@ -141,21 +159,10 @@ int StdNand::IDCheckLoop(int count)
         SwitchToDie(die, nullptr);
         for (int k = 0; k < count && ok; ++k) {
             CELow();
-            if (d->dwAlgoFlags & STATUS_REISSUE) {
-                CmdCycle(CMD_READ_ID);
-                AddrCycle(0x00);
-                ComparePortSet(d->wMakerID);
-            }
-            CmdCycle(CMD_READ_ID);
-            AddrCycle(0x00);
+            ReadIDStart();
             // Alternate the bus so a floating or stuck line cannot pass.
             m_nand_api_p->SetDataPins((k & 1) ? 0x0000 : 0xFFFF, true);
-            ComparePortSet(d->wMakerID);
-            unsigned short m = gang.Read();
-            if (m == 0) {
-                ComparePortSet(d->wDeviceID);
-                m = gang.Read();
-            }
+            const unsigned short m = ReadIDCompare();
             if (m != 0) {
                 if (MisCompare(DEV_OP_IDCHECK, static_cast<unsigned char>(m & 0xFF), 0,
                                ComparePortGet()) == 0)
@@ -184,13 +191,7 @@ int StdNand::IDCheck()
     for (unsigned long die = 0; die < dies && ok; ++die) {
         SwitchToDie(die, nullptr);
         CELow();
-        if (d->dwAlgoFlags & STATUS_REISSUE) {
-            CmdCycle(CMD_READ_ID);
-            AddrCycle(0x00);
-            ComparePortSet(d->wMakerID);
-        }
-        CmdCycle(CMD_READ_ID);
-        AddrCycle(0x00);
+        ReadIDStart();
         ComparePortSet(d->wMakerID);
         CompareMaskSet(DataCompareMask());
         unsigned short m = gang.Read();

@@ -1,19 +1,9 @@
 #include "FpgaBram.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 namespace sim {
-
-namespace {
-std::string Hex(std::uintptr_t a)
-{
-    char b[32];
-    std::snprintf(b, sizeof b, "0x%llx", static_cast<unsigned long long>(a));
-    return b;
-}
-}  // namespace
 
 FpgaRam& FpgaBram::RamFor(std::uintptr_t offB) const
 {
@@ -21,7 +11,7 @@ FpgaRam& FpgaBram::RamFor(std::uintptr_t offB) const
         FpgaRam& ram = m_fpga.Ram(static_cast<FpgaRamId>(id));
         if (ram.present && offB >= ram.Offset() && offB < ram.Offset() + ram.Size()) return ram;
     }
-    throw BusFault("block RAM: engine access at B+" + Hex(offB) + ", where this FPGA has no RAM");
+    throw BusFault("block RAM: engine access at B+" + HexText(offB) + ", where this FPGA has no RAM");
 }
 
 FpgaRam* FpgaBram::RamHolding(std::uintptr_t offB, std::size_t n) const
@@ -63,7 +53,7 @@ bool FpgaBram::Hits(const Ranges& r, std::uintptr_t lo, std::uintptr_t hi)
 std::uint8_t FpgaBram::EngineByte(std::uintptr_t offB) const
 {
     if (Hits(m_pending, offB, offB + 1))
-        throw BusFault("block RAM: engine read B+" + Hex(offB) + " while a mass-storage load still fills it");
+        throw BusFault("block RAM: engine read B+" + HexText(offB) + " while a mass-storage load still fills it");
     FpgaRam& ram = RamFor(offB);
     return static_cast<std::uint8_t>(ram.Read(offB - ram.Offset(), 1));
 }
@@ -77,9 +67,9 @@ void FpgaBram::EngineSetByte(std::uintptr_t offB, std::uint8_t value)
 void FpgaBram::CheckProcessorAccess(std::uintptr_t offB, unsigned width, bool write) const
 {
     if (write && Hits(m_guard, offB, offB + width))
-        throw BusFault("block RAM: processor wrote B+" + Hex(offB) + ", which the running state-machine transfer uses");
+        throw BusFault("block RAM: processor wrote B+" + HexText(offB) + ", which the running state-machine transfer uses");
     if (Hits(m_pending, offB, offB + width))
-        throw BusFault("block RAM: processor access to B+" + Hex(offB) + " while a mass-storage load fills it");
+        throw BusFault("block RAM: processor access to B+" + HexText(offB) + " while a mass-storage load fills it");
 }
 
 FpgaBram::Ranges FpgaBram::PageRamRanges(std::uint32_t a, std::uint32_t len)

@@ -11,13 +11,6 @@ namespace sim {
 using namespace fpga;
 
 namespace {
-std::string Hex(std::uintptr_t v)
-{
-    char b[32];
-    std::snprintf(b, sizeof b, "0x%llx", static_cast<unsigned long long>(v));
-    return b;
-}
-
 std::uint32_t WidthMask(unsigned width) { return width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1; }
 }  // namespace
 
@@ -25,7 +18,7 @@ std::uint32_t WidthMask(unsigned width) { return width == 4 ? 0xFFFFFFFFu : (1u 
 
 std::uint32_t FpgaRam::Read(std::uintptr_t off, unsigned width) const
 {
-    if (off + width > m_bytes.size()) throw BusFault("FPGA RAM: read past the end at " + Hex(m_offset + off));
+    if (off + width > m_bytes.size()) throw BusFault("FPGA RAM: read past the end at " + HexText(m_offset + off));
     std::uint32_t v = 0;
     for (unsigned i = 0; i < width; ++i) v = (v << 8) | m_bytes[off + i];
     return v;
@@ -33,7 +26,7 @@ std::uint32_t FpgaRam::Read(std::uintptr_t off, unsigned width) const
 
 void FpgaRam::Write(std::uintptr_t off, std::uint32_t value, unsigned width)
 {
-    if (off + width > m_bytes.size()) throw BusFault("FPGA RAM: write past the end at " + Hex(m_offset + off));
+    if (off + width > m_bytes.size()) throw BusFault("FPGA RAM: write past the end at " + HexText(m_offset + off));
     for (unsigned i = 0; i < width; ++i)
         m_bytes[off + i] = static_cast<std::uint8_t>(value >> (8 * (width - 1 - i)));
     if (!m_faults.empty()) ApplyFault(off / 4);
@@ -42,14 +35,14 @@ void FpgaRam::Write(std::uintptr_t off, std::uint32_t value, unsigned width)
 void FpgaRam::ReadBytes(std::uintptr_t off, std::size_t n, std::uint8_t* dst) const
 {
     if (off > m_bytes.size() || n > m_bytes.size() - off)
-        throw BusFault("FPGA RAM: read past the end at " + Hex(m_offset + off));
+        throw BusFault("FPGA RAM: read past the end at " + HexText(m_offset + off));
     std::copy(m_bytes.begin() + static_cast<std::ptrdiff_t>(off), m_bytes.begin() + static_cast<std::ptrdiff_t>(off + n), dst);
 }
 
 void FpgaRam::WriteBytes(std::uintptr_t off, const std::uint8_t* src, std::size_t n)
 {
     if (off > m_bytes.size() || n > m_bytes.size() - off)
-        throw BusFault("FPGA RAM: write past the end at " + Hex(m_offset + off));
+        throw BusFault("FPGA RAM: write past the end at " + HexText(m_offset + off));
     std::copy(src, src + n, m_bytes.begin() + static_cast<std::ptrdiff_t>(off));
     // Byte by byte each store re-applies its word's stuck bits; after the
     // last store into a word that leaves the same as applying them once now.
@@ -188,13 +181,13 @@ FpgaReg* FpgaModel::Find(std::uintptr_t offset) const
 FpgaReg& FpgaModel::At(std::uintptr_t offset)
 {
     FpgaReg* r = Find(offset);
-    if (!r) throw BusFault("FPGA: no register at " + Hex(offset));
+    if (!r) throw BusFault("FPGA: no register at " + HexText(offset));
     return *r;
 }
 
 FpgaReg& FpgaModel::AddReg(std::uintptr_t offset, std::string name, unsigned width)
 {
-    if (m_regs.count(offset)) throw BusFault("FPGA: register " + name + " already at " + Hex(offset));
+    if (m_regs.count(offset)) throw BusFault("FPGA: register " + name + " already at " + HexText(offset));
     FpgaReg& r = m_regs[offset];
     r.name = std::move(name);
     r.width = width;
@@ -206,7 +199,7 @@ FpgaRam* FpgaModel::RamAt(std::uintptr_t offset, unsigned width, bool write)
 {
     for (auto& ram : m_rams) {
         if (offset >= ram.Offset() && offset < ram.Offset() + ram.Size()) {
-            if (!ram.present) throw BusFault("FPGA: this FPGA has no RAM at " + Hex(offset));
+            if (!ram.present) throw BusFault("FPGA: this FPGA has no RAM at " + HexText(offset));
             if (width != 4 && width != 2 && width != 1) throw BusFault("FPGA RAM: bad width");
             if (ramAccess) ramAccess(offset, width, write);
             return &ram;
@@ -224,7 +217,7 @@ std::uint32_t FpgaModel::BusRead(std::uintptr_t offset, unsigned width)
     FpgaReg* found = Find(offset);
     if (!found) {
         if (extraRegion && extraRegion(offset, width, false, v)) return v;
-        throw BusFault("FPGA: read of unmapped offset " + Hex(offset));
+        throw BusFault("FPGA: read of unmapped offset " + HexText(offset));
     }
     FpgaReg& r = *found;
     if (width != r.width)
@@ -247,7 +240,7 @@ void FpgaModel::BusWrite(std::uintptr_t offset, std::uint32_t value, unsigned wi
     FpgaReg* found = Find(offset);
     if (!found) {
         if (extraRegion && extraRegion(offset, width, true, value)) return;
-        throw BusFault("FPGA: write to unmapped offset " + Hex(offset));
+        throw BusFault("FPGA: write to unmapped offset " + HexText(offset));
     }
     FpgaReg& r = *found;
     if (width != r.width)
@@ -284,7 +277,7 @@ std::uint16_t FpgaModel::LaneData(int lane, std::uint16_t value)
 {
     const std::uint32_t sel = Numbered(7).Effective();
     if (sel == 0xFFFF) return static_cast<std::uint16_t>(Numbered(lane).Effective());
-    if (sel != 0) throw BusFault("FPGA: bus cycle with lane-word select " + Hex(sel) + " (only 0 or 0xFFFF)");
+    if (sel != 0) throw BusFault("FPGA: bus cycle with lane-word select " + HexText(sel) + " (only 0 or 0xFFFF)");
     return value;
 }
 

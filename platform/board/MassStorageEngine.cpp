@@ -1,7 +1,6 @@
 #include "MassStorageEngine.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "SimBoard.h"
@@ -9,12 +8,6 @@
 namespace sim {
 
 namespace {
-std::string Hex(std::uintptr_t a)
-{
-    char b[32];
-    std::snprintf(b, sizeof b, "0x%llx", static_cast<unsigned long long>(a));
-    return b;
-}
 constexpr std::uint32_t kRam = static_cast<std::uint32_t>(fpga::kQsPageRamSize);
 }  // namespace
 
@@ -74,7 +67,7 @@ void MassStorageEngine::StartLoad(std::uint32_t at, unsigned sectors, bool wrap)
 {
     const std::uint32_t bytes = sectors * kSector;
     if (!wrap && at + bytes > kRam)
-        throw BusFault("mass storage: load of " + std::to_string(sectors) + " sectors at page-RAM offset " + Hex(at) +
+        throw BusFault("mass storage: load of " + std::to_string(sectors) + " sectors at page-RAM offset " + HexText(at) +
                        " runs past the end of the page RAM without wrap mode");
     if (!m_host) throw BusFault("mass storage: no host stream attached to the board");
     m_loadBytes.assign(bytes, 0);
@@ -118,7 +111,7 @@ void MassStorageEngine::AddrRegWrite(std::uint32_t value)
 {
     Advance();
     const std::uint32_t a = value / 2;
-    if (a > kRam) throw BusFault("mass storage: page-RAM address " + Hex(a) + " beyond the page RAM");
+    if (a > kRam) throw BusFault("mass storage: page-RAM address " + HexText(a) + " beyond the page RAM");
     m_addr = a % kRam;
 }
 

@@ -8,14 +8,14 @@ namespace sim {
 
 namespace {
 SimBus* g_current = nullptr;
+}  // namespace
 
-std::string Hex(std::uintptr_t a)
+std::string HexText(std::uintptr_t v)
 {
     char b[32];
-    std::snprintf(b, sizeof b, "0x%llx", static_cast<unsigned long long>(a));
+    std::snprintf(b, sizeof b, "0x%llx", static_cast<unsigned long long>(v));
     return b;
 }
-}  // namespace
 
 SimBus::SimBus() : m_prev(g_current) { g_current = this; }
 
@@ -60,7 +60,7 @@ const SimBus::Region& SimBus::Lookup(std::uintptr_t addr, unsigned width) const
         // Offsets, not end addresses: a device at the top of memory must not wrap.
         if (addr >= r.base && width <= r.size && addr - r.base <= r.size - width) return r;
     }
-    throw BusFault("board: no device at " + Hex(addr));
+    throw BusFault("board: no device at " + HexText(addr));
 }
 
 std::uint32_t SimBus::Read(std::uintptr_t addr, unsigned width)
@@ -95,7 +95,7 @@ void RamDevice::BusWrite(std::uintptr_t offset, std::uint32_t value, unsigned wi
 std::uint32_t MemoryController::BusRead(std::uintptr_t offset, unsigned width)
 {
     if (width != 4 || offset < 0x100 || offset >= 0x140 || (offset & 3))
-        throw BusFault("memory controller: unsupported read at " + Hex(offset));
+        throw BusFault("memory controller: unsupported read at " + HexText(offset));
     const unsigned n = static_cast<unsigned>((offset - 0x100) / 8);
     return (offset & 4) ? orr[n] : br[n];
 }
@@ -103,7 +103,7 @@ std::uint32_t MemoryController::BusRead(std::uintptr_t offset, unsigned width)
 void MemoryController::BusWrite(std::uintptr_t offset, std::uint32_t value, unsigned width)
 {
     if (width != 4 || offset < 0x100 || offset >= 0x140 || (offset & 3))
-        throw BusFault("memory controller: unsupported write at " + Hex(offset));
+        throw BusFault("memory controller: unsupported write at " + HexText(offset));
     const unsigned n = static_cast<unsigned>((offset - 0x100) / 8);
     ((offset & 4) ? orr[n] : br[n]) = value;
     writes.emplace_back(offset, value);

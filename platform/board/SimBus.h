@@ -25,6 +25,10 @@ public:
     using std::logic_error::logic_error;
 };
 
+// "0x" and the lower-case hex digits of v: how bus faults show addresses
+// and values.
+std::string HexText(std::uintptr_t v);
+
 class SimBus {
 public:
     SimBus();

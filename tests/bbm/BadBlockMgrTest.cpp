@@ -1,7 +1,6 @@
 // BadBlockMgr's life cycle, its lists and the defaults of its operations.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 #include "BBMgr_Skip.h"
@@ -15,17 +14,7 @@ namespace {
 using schemetest::Geometry;
 using schemetest::SchemeCase;
 using schemetest::SchemeHarness;
-
-sim::HostError ErrorOf(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const sim::HostError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error was raised";
-    return sim::HostError(-1, 0, "", "", false);
-}
+using testsupport::HostErrorOf;
 
 SchemeCase Skip(std::uint32_t badMax = 40)
 {
@@ -55,10 +44,10 @@ TEST(BadBlockMgrLife, ListOperationsBeforeInitializeRaise32)
 {
     SchemeHarness h(Skip());
     BadBlockMgr& s = h.Construct();
-    auto e = ErrorOf([&] { s.NewDevicesNotify(); });
+    auto e = HostErrorOf([&] { s.NewDevicesNotify(); });
     EXPECT_EQ(e.code, 32);
     EXPECT_EQ(e.text, "not intialized");
-    e = ErrorOf([&] { s.ReportBadBlock(1, 3); });
+    e = HostErrorOf([&] { s.ReportBadBlock(1, 3); });
     EXPECT_EQ(e.code, 32);
     EXPECT_EQ(e.text, "not intialized");
 }
@@ -81,7 +70,7 @@ TEST(BadBlockMgrLife, RequiredGoodAreaMustFitTheDevice)
             h.Initialize();
             continue;
         }
-        auto e = ErrorOf([&] { h.Initialize(); });
+        auto e = HostErrorOf([&] { h.Initialize(); });
         EXPECT_EQ(e.code, 553) << r.start << "+" << r.count;
         EXPECT_EQ(e.text, "NeededGoodBlock area exceeds device size.");
     }

@@ -10,6 +10,7 @@
 namespace {
 
 using schemetest::Geometry;
+using schemetest::MakeCase;
 using schemetest::SchemeCase;
 using schemetest::SchemeHarness;
 
@@ -20,20 +21,6 @@ std::uint32_t NthGood(const std::vector<std::uint32_t>& bad, std::uint32_t n)
         if (std::find(bad.begin(), bad.end(), b) != bad.end()) continue;
         if (n-- == 0) return b;
     }
-}
-
-SchemeCase Case(const char* name, unsigned long id, Geometry g, std::uint32_t img,
-                std::array<std::vector<std::uint32_t>, 4> bad, unsigned lanes = 0xF, std::uint32_t window = 0)
-{
-    SchemeCase c;
-    c.name = name;
-    c.schemeId = id;
-    c.geo = g;
-    c.imageBlocks = img;
-    c.bad = std::move(bad);
-    c.lanes = lanes;
-    c.windowBlocks = window;
-    return c;
 }
 
 class SkipCases : public ::testing::TestWithParam<SchemeCase> {};
@@ -73,19 +60,19 @@ TEST_P(SkipCases, EachSocketSkipsItsOwnBadBlocks)
 INSTANTIATE_TEST_SUITE_P(
     Geometries, SkipCases,
     ::testing::Values(
-        Case("this_part", 0x1, Geometry::ThisPart(24, 4), 6, {{{2}, {1, 3, 5}, {}, {4, 23}}}),
-        Case("atmel_id_windows_of_two", 0xB5, Geometry::LargePage2k(40, 8), 12,
+        MakeCase("this_part", 0x1, Geometry::ThisPart(24, 4), 6, {{{2}, {1, 3, 5}, {}, {4, 23}}}),
+        MakeCase("atmel_id_windows_of_two", 0xB5, Geometry::LargePage2k(40, 8), 12,
              {{{11, 3, 7}, {}, {30, 31, 32}, {1, 2, 3, 4}}}, 0xF, 2),
-        Case("three_byte_ecc_id_two_lanes", 0x116, Geometry::SmallPage512(64, 10), 20,
+        MakeCase("three_byte_ecc_id_two_lanes", 0x116, Geometry::SmallPage512(64, 10), 20,
              {{{5}, {6}, {7}, {8}}}, 0x5, 3),
-        Case("bus16", 0x1, Geometry::Bus16(32, 6), 10, {{{9, 8}, {}, {20}, {}}}),
-        Case("image_larger_than_offered", 0x1, Geometry::SmallPage512(20, 6), 18, {{{3, 4, 5}, {}, {}, {19}}}),
-        Case("socket_with_block_0_leaves", 0x1, Geometry::SmallPage512(32, 6), 8, {{{0, 4}, {}, {2}, {}}})),
+        MakeCase("bus16", 0x1, Geometry::Bus16(32, 6), 10, {{{9, 8}, {}, {20}, {}}}),
+        MakeCase("image_larger_than_offered", 0x1, Geometry::SmallPage512(20, 6), 18, {{{3, 4, 5}, {}, {}, {19}}}),
+        MakeCase("socket_with_block_0_leaves", 0x1, Geometry::SmallPage512(32, 6), 8, {{{0, 4}, {}, {2}, {}}})),
     [](const ::testing::TestParamInfo<SchemeCase>& i) { return i.param.name; });
 
 TEST(SchemeCases, SocketWithBlock0LeavesTheJob)
 {
-    SchemeHarness h(Case("block0", 0x1, Geometry::SmallPage512(32, 6), 8, {{{0, 4}, {}, {2}, {}}}));
+    SchemeHarness h(MakeCase("block0", 0x1, Geometry::SmallPage512(32, 6), 8, {{{0, 4}, {}, {2}, {}}}));
     h.Run();
     EXPECT_EQ(h.Host().LanesInJob(), 0xEu);
     EXPECT_EQ(h.ProgrammedAt(0, 0), -1);
@@ -95,7 +82,7 @@ TEST(SchemeCases, SocketWithBlock0LeavesTheJob)
 
 TEST(SchemeCases, NoSocketLeftEndsAfterDetection)
 {
-    SchemeHarness h(Case("all_fail", 0x1, Geometry::SmallPage512(32, 6), 8, {{{0}, {0}, {0}, {0}}}));
+    SchemeHarness h(MakeCase("all_fail", 0x1, Geometry::SmallPage512(32, 6), 8, {{{0}, {0}, {0}, {0}}}));
     h.Run();
     EXPECT_TRUE(h.DetectResult());
     EXPECT_EQ(h.Host().LanesInJob(), 0u);
@@ -105,7 +92,7 @@ TEST(SchemeCases, NoSocketLeftEndsAfterDetection)
 
 TEST(SchemeCases, NoneKeepsBlockNumbersAndIgnoresBadBlocks)
 {
-    SchemeCase c = Case("none", 0x0, Geometry::SmallPage512(16, 2), 20, {{{0, 3}, {}, {}, {}}});
+    SchemeCase c = MakeCase("none", 0x0, Geometry::SmallPage512(16, 2), 20, {{{0, 3}, {}, {}, {}}});
     SchemeHarness h(c);
     h.Run();
     EXPECT_FALSE(h.DetectResult());
@@ -130,7 +117,7 @@ TEST(SchemeCases, NoneKeepsBlockNumbersAndIgnoresBadBlocks)
 
 TEST(SchemeCases, ProgrammingTwiceWithoutEraseIsCaught)
 {
-    SchemeHarness h(Case("twice", 0x1, Geometry::SmallPage512(16, 2), 2, {}));
+    SchemeHarness h(MakeCase("twice", 0x1, Geometry::SmallPage512(16, 2), 2, {}));
     h.Construct();
     h.Initialize();
     h.Detect();

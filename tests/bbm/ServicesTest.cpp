@@ -3,28 +3,18 @@
 // byte-order copies.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "SchemeHarness.h"
+#include "TestSupport.h"
 
 namespace {
 
 using schemetest::Geometry;
 using schemetest::SchemeCase;
 using schemetest::SchemeHarness;
-
-sim::HostError ErrorOf(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const sim::HostError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error was raised";
-    return sim::HostError(-1, 0, "", "", false);
-}
+using testsupport::HostErrorOf;
 
 // Job-log lines after the four lines of the bad-block report.
 std::vector<std::string> AfterReport(const std::vector<std::string>& log)
@@ -202,7 +192,7 @@ protected:
     {
         BadBlockMgr::DATA_MODE_E mode;
         unsigned char* data[4] = {};
-        auto e = ErrorOf([&] { h->Scheme()->PageDataGet(block, page, mode, data, w); });
+        auto e = HostErrorOf([&] { h->Scheme()->PageDataGet(block, page, mode, data, w); });
         EXPECT_EQ(e.code, 40) << "block " << block << " page " << page;
         EXPECT_FALSE(e.hasText);
     }
@@ -296,7 +286,7 @@ TEST(UserDataSizeCheck, SingleAndMultiDieLimits)
             EXPECT_EQ(s.UserDataSizeCheck(c.max), std::stoul(c.text));
             continue;
         }
-        auto e = ErrorOf([&] { s.UserDataSizeCheck(c.max); });
+        auto e = HostErrorOf([&] { s.UserDataSizeCheck(c.max); });
         EXPECT_EQ(e.code, c.code) << c.text;
         EXPECT_EQ(e.text, c.error);
     }
@@ -307,11 +297,11 @@ TEST(GetBadBlockTable, AssertsOnItsArguments)
     SchemeHarness h(SchemeCase{});
     BadBlockMgr& s = h.Construct();
     h.Initialize();
-    auto e = ErrorOf([&] { s.GetBadBlockTable(0, nullptr); });
+    auto e = HostErrorOf([&] { s.GetBadBlockTable(0, nullptr); });
     EXPECT_EQ(e.code, 32);
     EXPECT_EQ(e.text, "assert failed: pBBTable != NULL");
     unsigned long* t = nullptr;
-    e = ErrorOf([&] { s.GetBadBlockTable(4, &t); });
+    e = HostErrorOf([&] { s.GetBadBlockTable(4, &t); });
     EXPECT_EQ(e.code, 32);
     EXPECT_EQ(e.text, "assert failed: nDUT < MAX_SOCKET_NUM");
 }
@@ -325,7 +315,7 @@ TEST(SFValueGetPrivate, MissingSettingNamesItWithTheCallersPlace)
     unsigned long v = 0;
     EXPECT_TRUE(s.SFValueGetPrivate("Some value", &v, 12, "bbm\\Caller"));
     EXPECT_EQ(v, 77u);
-    auto e = ErrorOf([&] { s.SFValueGetPrivate("Other %s value", &v, 345, "bbm\\Caller"); });
+    auto e = HostErrorOf([&] { s.SFValueGetPrivate("Other %s value", &v, 345, "bbm\\Caller"); });
     EXPECT_EQ(e.code, 553);
     EXPECT_EQ(e.text, "Missing parameter: Other %s value");
     EXPECT_EQ(e.line, 345);
@@ -357,15 +347,15 @@ TEST(ByteOrder, SwapEndianUnits)
     EXPECT_EQ(page[page.size() - 1], static_cast<unsigned char>(page.size() - 2));
 
     std::vector<unsigned char> odd = src;
-    auto e = ErrorOf([&] { s.BBMgr_SwapEndian(odd.data(), 7, nullptr, 16); });
+    auto e = HostErrorOf([&] { s.BBMgr_SwapEndian(odd.data(), 7, nullptr, 16); });
     EXPECT_EQ(e.code, 553);
     EXPECT_EQ(e.text, "wrong parameters A\n");
     EXPECT_EQ(odd, src) << "refused before touching the data";
-    e = ErrorOf([&] { s.BBMgr_SwapEndian(odd.data(), 6, nullptr, 32); });
+    e = HostErrorOf([&] { s.BBMgr_SwapEndian(odd.data(), 6, nullptr, 32); });
     EXPECT_EQ(e.text, "wrong parameters A\n");
-    e = ErrorOf([&] { s.BBMgr_SwapEndian(odd.data(), 6, nullptr, 24); });
+    e = HostErrorOf([&] { s.BBMgr_SwapEndian(odd.data(), 6, nullptr, 24); });
     EXPECT_EQ(e.text, "wrong parameters 2\n");
-    e = ErrorOf([&] { s.BBMgr_SwapEndian(nullptr, 6, nullptr, 16); });
+    e = HostErrorOf([&] { s.BBMgr_SwapEndian(nullptr, 6, nullptr, 16); });
     EXPECT_EQ(e.text, "wrong parameters 1\n");
 }
 
@@ -385,7 +375,7 @@ TEST(ByteOrder, FlexmemcpyForTheDeviceWidth)
     s.BBTable_Flexmemcpy(half.data(), page.data(), 0, 8);   // count 0: the page's words
     EXPECT_EQ(half[4319], 0x5A);
     EXPECT_EQ(half[4320], 0);
-    auto e = ErrorOf([&] { s.BBTable_Flexmemcpy(out.data(), words.data(), 2, 12); });
+    auto e = HostErrorOf([&] { s.BBTable_Flexmemcpy(out.data(), words.data(), 2, 12); });
     EXPECT_EQ(e.code, 553);
     EXPECT_EQ(e.text, "BBTable_Flexmemcpy Error\n");
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "DriverFixture.h"
 #include "FpgaBram.h"
 #include "FpgaModel.h"
 #include "NANDAPI.h"
@@ -222,26 +223,13 @@ private:
     sim::NandLane& m_d;
 };
 
-class BurstSmTest : public testsupport::FrameTest {
+class BurstSmTest : public boardtest::DriverTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        board.Fpga().SetVersion(0xF111, 6);
-        api = NANDHardwareAPI::CreateObj();
-        ASSERT_EQ(api->Initialize(&host, true), 0);
-        NANDHardwareAPI::NAND_API_PARMS p{kPage, 5, 8, 2, true, 0};
-        api->SetFPGADefaults();
-        api->SM_InitNandParameters(&p);
-        api->InitPins(PIN_CE, PIN_NAND_WE, PIN_NAND_OE, PIN_NAND_ALE, PIN_NAND_CLE);
-        api->PinSet(PIN_CE, PIN_LEVEL_LOW);
-        api->SM_Clear();
-        api->SM_SetSwitchMask(2, 1);
-    }
-    void TearDown() override
-    {
-        if (api) api->DeleteObj();
-        FrameTest::TearDown();
+        DriverTest::SetUp();
+        Make(0xF111, 6);
+        PowerUpForSm({kPage, 5, 8, 2, true, 0});
     }
     // Compares row on every lane against d; the failing-lane byte.
     unsigned Compare(std::uint32_t row, std::vector<std::uint8_t>& d)
@@ -255,7 +243,6 @@ protected:
         return api->SM_VerData_GetResult();
     }
     static constexpr std::uint32_t kPage = 4320;
-    NANDHardwareAPI* api = nullptr;
 };
 
 TEST_F(BurstSmTest, BulkAndCycleByCycleComparesCountAlike)

@@ -54,6 +54,22 @@ protected:
         api->InitPins(PIN_CE, PIN_NAND_WE, PIN_NAND_OE, PIN_NAND_ALE, PIN_NAND_CLE);
         return *api;
     }
+    // The engine's order at power-up on a speed-up FPGA: the FPGA defaults,
+    // the part's bus parameters for the state machine, the pins.
+    void SetUpForPart(NANDHardwareAPI::NAND_API_PARMS p)
+    {
+        api->SetFPGADefaults();
+        api->SM_InitNandParameters(&p);
+        api->InitPins(PIN_CE, PIN_NAND_WE, PIN_NAND_OE, PIN_NAND_ALE, PIN_NAND_CLE);
+    }
+    // The same, then chip enable low and the lanes selected for the state machine.
+    void PowerUpForSm(NANDHardwareAPI::NAND_API_PARMS p)
+    {
+        SetUpForPart(p);
+        api->PinSet(PIN_CE, PIN_LEVEL_LOW);
+        api->SM_Clear();
+        api->SM_SetSwitchMask(2, 1);
+    }
 
     hw::Reg16 MaskPort() { return hw::Reg16(board.Aux2PortAddr()); }
     void Cmd(std::uint8_t c)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "DriverFixture.h"
 #include "FpgaEngines.h"
 #include "NANDAPI.h"
 #include "TestSupport.h"
@@ -26,25 +27,15 @@ std::vector<std::uint8_t> Image(std::size_t bytes)
     return v;
 }
 
-class QsTest : public testsupport::FrameTest {
+class QsTest : public boardtest::DriverTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
+        DriverTest::SetUp();
         host.SetImage(image, kPage, 64);
         board.Engines().Ms().AttachHost(&host);
-        board.Fpga().SetVersion(0xF112, 2);
-        api = NANDHardwareAPI::CreateObj();
-        ASSERT_EQ(api->Initialize(&host, true), 0);
-        api->SetFPGADefaults();
-        Parms p{kPage, 5, width, 2, true, 0};
-        api->SM_InitNandParameters(&p);
-        api->InitPins(PIN_CE, PIN_NAND_WE, PIN_NAND_OE, PIN_NAND_ALE, PIN_NAND_CLE);
-    }
-    void TearDown() override
-    {
-        if (api) api->DeleteObj();
-        FrameTest::TearDown();
+        Make(0xF112, 2);
+        SetUpForPart(Parms{kPage, 5, width, 2, true, 0});
     }
     sim::FpgaReg& R(std::uintptr_t off) { return board.Fpga().At(off); }
     sim::MassStorageEngine& Ms() { return board.Engines().Ms(); }
@@ -52,7 +43,6 @@ protected:
 
     std::vector<std::uint8_t> image = Image(40 * kPage);
     std::uint32_t width = 8;
-    NANDHardwareAPI* api = nullptr;
 };
 
 // ---- transfer starts ----

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "DriverFixture.h"
 #include "FpgaEngines.h"
 #include "NANDAPI.h"
 #include "TestSupport.h"
@@ -46,33 +47,11 @@ std::vector<unsigned long> AddrWords(const std::uint32_t rows[4])
     return w;
 }
 
-class SmTest : public testsupport::FrameTest {
+class SmTest : public boardtest::DriverTest {
 protected:
-    void Start(std::uint16_t version, std::uint8_t revision)
-    {
-        board.Fpga().SetVersion(version, revision);
-        api = NANDHardwareAPI::CreateObj();
-        ASSERT_EQ(api->Initialize(&host, true), 0);
-    }
-    // The engine's order at power-up, then the lanes selected for the state machine.
-    void PowerUp(Parms p = PartParms())
-    {
-        api->SetFPGADefaults();
-        api->SM_InitNandParameters(&p);
-        api->InitPins(PIN_CE, PIN_NAND_WE, PIN_NAND_OE, PIN_NAND_ALE, PIN_NAND_CLE);
-        api->PinSet(PIN_CE, PIN_LEVEL_LOW);
-        api->SM_Clear();
-        api->SM_SetSwitchMask(2, 1);
-    }
-    void TearDown() override
-    {
-        if (api) api->DeleteObj();
-        FrameTest::TearDown();
-    }
+    void PowerUp(Parms p = PartParms()) { PowerUpForSm(p); }
     sim::FpgaReg& R(std::uintptr_t off) { return board.Fpga().At(off); }
     sim::FpgaStateMachine& Sm() { return board.Engines().Sm(); }
-
-    NANDHardwareAPI* api = nullptr;
 };
 
 // ---- set-up ----
@@ -95,7 +74,7 @@ TEST_F(SmTest, InitNandParametersFollowsWidthRevisionAndKind)
     };
     for (const InitCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.version << " rev " << int(c.revision) << " width " << c.width);
-        Start(c.version, c.revision);
+        Make(c.version, c.revision);
         Parms p{2112, 4, c.width, 5, false, 0};
         api->SM_InitNandParameters(&p);
         EXPECT_EQ(api->m_dwBRAMHalfOffset, c.halfOffset);
@@ -113,7 +92,7 @@ TEST_F(SmTest, InitNandParametersFollowsWidthRevisionAndKind)
 
 TEST_F(SmTest, InitNandParametersRefusesOtherWidths)
 {
-    Start(0xF111, 6);
+    Make(0xF111, 6);
     Parms p = PartParms(12);
     auto e = ExpectError([&] { api->SM_InitNandParameters(&p); });
     EXPECT_EQ(e.code, 32);
@@ -122,7 +101,7 @@ TEST_F(SmTest, InitNandParametersRefusesOtherWidths)
 
 TEST_F(SmTest, BusyWaitRegisterOnlyFromRevision6)
 {
-    Start(0xF111, 6);
+    Make(0xF111, 6);
     Parms p = PartParms(8, 10);
     api->SM_InitNandParameters(&p);
     EXPECT_EQ(R(kSmBusyWait).value, 480u);
@@ -132,7 +111,7 @@ TEST_F(SmTest, BusyWaitRegisterOnlyFromRevision6)
 TEST_F(SmTest, BusyWaitBelowRevision6OnlyWarns)
 {
     // The board model faults on any access to the missing register.
-    Start(0xF111, 5);
+    Make(0xF111, 5);
     Parms p = PartParms(8, 10);
     api->SM_InitNandParameters(&p);
     EXPECT_TRUE(testsupport::ConsoleHas(
@@ -142,7 +121,7 @@ TEST_F(SmTest, BusyWaitBelowRevision6OnlyWarns)
 
 TEST_F(SmTest, BusyWaitDelaysTheReadyPoll)
 {
-    Start(0xF111, 6);
+    Make(0xF111, 6);
     PowerUp(PartParms(8, 100));   // 100 us, 4800 clocks
     const auto d = PageData(1);
     const std::uint32_t rows[4] = {64, 64, 64, 64};
@@ -165,7 +144,7 @@ struct StuckCase {
 
 TEST_F(SmTest, InitNandParametersVerifiesItsRegisters)
 {
-    Start(0xF111, 6);
+    Make(0xF111, 6);
     const StuckCase cases[] = {
         {kSmCount, 0x8000, "SM_COUNT_REG verify fail"},
         {kSmStartAddr, 0x10000, "m_SM_START_ADDR_REG verify fail"},
@@ -182,7 +161,7 @@ TEST_F(SmTest, InitNandParametersVerifiesItsRegisters)
 
 TEST_F(SmTest, SetFPGADefaultsAndClearCheckEveryRegister)
 {
-    Start(0xF111, 6);
+    Make(0xF111, 6);
     const StuckCase cases[] = {
         {kSwitchMask2, 0x1, "SetFPGADefaults: Register reset fail"},
         {sim::fpga::kPinSwitch, 0x100, "SetFPGADefaults: Register reset fail"},
@@ -206,7 +185,7 @@ TEST_F(SmTest, SetFPGADefaultsAndClearCheckEveryRegister)
 
 TEST_F(SmTest, ClearHoldsTheResetForOneTickAcrossTheWrap)
 {
-    Start(0xF111, 6);
+    Make(0xF111, 6);
     for (std::uint16_t startTick : {std::uint16_t{0xFFFF}, std::uint16_t{0xFFFE}, std::uint16_t{0x1234}}) {
         board.Timer().SetCounter(startTick);
         const std::uint64_t t0 = board.Bus().NowNs();
@@ -228,7 +207,7 @@ TEST_F(SmTest, ClearHoldsTheResetForOneTickAcrossTheWrap)
 
 TEST_F(SmTest, ClearDoesNotHangOnAStoppedTimer)
 {
-    Start(0xF111, 6);
+    Make(0xF111, 6);
     board.Timer().tickNs = 1ull << 60;   // never ticks within the test
     board.Timer().SetCounter(0x4000);
     api->SM_Clear();
@@ -243,7 +222,7 @@ protected:
     void SetUp() override
     {
         SmTest::SetUp();
-        Start(0xF111, 6);
+        Make(0xF111, 6);
         PowerUp();
     }
     // Program (or compare) the same page of block `block` on all lanes from half h.
@@ -404,7 +383,7 @@ class SmSmallBufferTest : public SmTest {};
 
 TEST_F(SmSmallBufferTest, PagesLargerThanAHalfAreRefusedBelowRevision4)
 {
-    Start(0xF110, 3);
+    Make(0xF110, 3);
     PowerUp();
     EXPECT_EQ(api->SM_BRAMHalfBytes(), 0x1000u);
     EXPECT_FALSE(api->SM_PageFits(kPage));

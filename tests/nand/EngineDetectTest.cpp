@@ -62,7 +62,20 @@ INSTANTIATE_TEST_SUITE_P(
         SpecialCase{"InvertedMatchesTheFlag", {3, 15}, {{G, {0x00, 0xFF}, {0x00, 0xFF}, G}}, 0x2, true, 0xB}),
     [](const ::testing::TestParamInfo<SpecialCase>& i) { return std::string(i.param.name); });
 
-using DetectTest = EngineTest;
+class DetectTest : public EngineTest {
+protected:
+    // Small devices and the test scheme in the page-check style, checking
+    // spare byte 0 of one page per block, with this "bad block detection".
+    void UsePageCheckScheme(unsigned long detection)
+    {
+        UseSmallDevices(kBlocks);
+        host.SetSetting("Bad block handling type", kTestSchemeId);
+        host.SetSetting("bad block detection", detection);
+        SchemeConfig().style = 1;
+        SchemeConfig().checkPages = 1;
+        SchemeConfig().checkWord = kSpare0;
+    }
+};
 
 TEST_F(DetectTest, InvertedCompareNeedsTheFlagSetting)
 {
@@ -102,13 +115,8 @@ TEST_F(DetectTest, MarkPageRule)
 
 TEST_F(DetectTest, PageCheckStyleDrivenByTheScheme)
 {
-    UseSmallDevices(kBlocks);
-    host.SetSetting("Bad block handling type", kTestSchemeId);
-    host.SetSetting("bad block detection", 1);
-    SchemeConfig().style = 1;
-    SchemeConfig().checkPages = 1;
+    UsePageCheckScheme(1);
     SchemeConfig().checkPage = 1;
-    SchemeConfig().checkWord = kSpare0;
     Dev(0).MarkFactoryBad(4, 1);
     Dev(2).MarkFactoryBad(9, 1, -1, 0x0F);
     Dev(3).MarkFactoryBad(4, 0);   // page 0 is not checked by this scheme
@@ -124,12 +132,7 @@ TEST_F(DetectTest, PageCheckStyleDrivenByTheScheme)
 
 TEST_F(DetectTest, PageCheckFailureEndsTheJobWithDetectionOne)
 {
-    UseSmallDevices(kBlocks);
-    host.SetSetting("Bad block handling type", kTestSchemeId);
-    host.SetSetting("bad block detection", 1);
-    SchemeConfig().style = 1;
-    SchemeConfig().checkPages = 1;
-    SchemeConfig().checkWord = kSpare0;
+    UsePageCheckScheme(1);
     SchemeConfig().failLanes = 0x2;
     SchemeConfig().infoAnswer = false;
     CreateCustom();
@@ -146,12 +149,7 @@ TEST_F(DetectTest, PageCheckFailureEndsTheJobWithDetectionOne)
 
 TEST_F(DetectTest, PageCheckFailureFallsBackWithDetectionTwo)
 {
-    UseSmallDevices(kBlocks);
-    host.SetSetting("Bad block handling type", kTestSchemeId);
-    host.SetSetting("bad block detection", 2);
-    SchemeConfig().style = 1;
-    SchemeConfig().checkPages = 1;
-    SchemeConfig().checkWord = kSpare0;
+    UsePageCheckScheme(2);
     SchemeConfig().infoAnswer = false;
     Dev(2).MarkFactoryBad(6, 0);
     CreateCustom();

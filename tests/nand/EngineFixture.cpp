@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "TestSupport.h"
+
 namespace enginetest {
 
 void RecordingLane::WriteCycle(bool cle, bool ale, std::uint16_t value)
@@ -82,16 +84,7 @@ void EngineTest::Destroy()
     engine = nullptr;
 }
 
-sim::HostError EngineTest::ExpectError(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const sim::HostError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error was raised";
-    return sim::HostError(-1, 0, "", "", false);
-}
+sim::HostError EngineTest::ExpectError(const std::function<void()>& fn) { return testsupport::HostErrorOf(fn); }
 
 bool EngineTest::LogHas(const std::string& line) const
 {

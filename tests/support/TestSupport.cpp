@@ -19,7 +19,7 @@ void FrameTest::TearDown()
     LM_Phapi::ResetForTest();
 }
 
-sim::HostError FrameTest::ExpectError(const std::function<void()>& fn)
+sim::HostError HostErrorOf(const std::function<void()>& fn)
 {
     try {
         fn();
@@ -29,6 +29,8 @@ sim::HostError FrameTest::ExpectError(const std::function<void()>& fn)
     ADD_FAILURE() << "no error was raised";
     return sim::HostError(-1, 0, "", "", false);
 }
+
+sim::HostError FrameTest::ExpectError(const std::function<void()>& fn) { return HostErrorOf(fn); }
 
 bool ConsoleHas(const std::string& text)
 {

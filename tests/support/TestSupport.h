@@ -12,6 +12,9 @@
 
 namespace testsupport {
 
+// The error fn raised through the host; a test failure when it raised none.
+sim::HostError HostErrorOf(const std::function<void()>& fn);
+
 // A board, a host bound to it and the service object registered with the
 // host, as after the handshake.
 class FrameTest : public ::testing::Test {

@@ -65,6 +65,23 @@ struct SchemeCase {
     std::uint32_t dev_max_img_size = 0;
 };
 
+// A case of one scheme on a geometry: the image size, the bad blocks per
+// lane, the lanes in the job and the blocks per image window.
+inline SchemeCase MakeCase(std::string name, unsigned long id, Geometry g, std::uint32_t imageBlocks,
+                           std::array<std::vector<std::uint32_t>, 4> bad = {}, unsigned lanes = 0xF,
+                           std::uint32_t windowBlocks = 0)
+{
+    SchemeCase c;
+    c.name = std::move(name);
+    c.schemeId = id;
+    c.geo = g;
+    c.imageBlocks = imageBlocks;
+    c.bad = std::move(bad);
+    c.lanes = lanes;
+    c.windowBlocks = windowBlocks;
+    return c;
+}
+
 // What one socket's device holds after the walks.
 struct LaneDevice {
     struct Block {

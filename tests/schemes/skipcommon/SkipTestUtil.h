@@ -81,31 +81,8 @@ inline std::size_t ConsoleCount(const std::string& line)
     return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
 }
 
-// The error fn raised through the host; a test failure when it raised none.
-inline sim::HostError HostErrorOf(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const sim::HostError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error raised";
-    return sim::HostError(-1, 0, "", "", false);
-}
-
-inline SchemeCase MakeCase(std::string name, unsigned long id, Geometry g, std::uint32_t imageBlocks,
-                           BadLists bad = {}, unsigned lanes = 0xF, std::uint32_t windowBlocks = 0)
-{
-    SchemeCase c;
-    c.name = std::move(name);
-    c.schemeId = id;
-    c.geo = g;
-    c.imageBlocks = imageBlocks;
-    c.bad = std::move(bad);
-    c.lanes = lanes;
-    c.windowBlocks = windowBlocks;
-    return c;
-}
+using schemetest::MakeCase;
+using testsupport::HostErrorOf;
 
 // The case builder of a test file about one scheme:
 //   constexpr skiptest::CaseFor Case{kId};
