@@ -219,6 +219,8 @@ public:
     // Appends the sockets of a lane mask to a log line as users number
     // them: "1, " for lane 3 ... "4, " for lane 0.
     static void AppendSockets(char* line, std::size_t size, unsigned mask);
+    // Address cycles an address style sends with the column.
+    static int AddrCyclesOfStyle(std::uint32_t style);
     static unsigned long DeviceAddrCompute(unsigned long block, unsigned long page)
     {
         return (block << 12) | page;

@@ -8,22 +8,6 @@
 #include "ose.h"
 #include "stdnand.h"
 
-namespace {
-
-// Address cycles an address style sends with the column.
-int AddrCyclesOfStyle(std::uint32_t style)
-{
-    switch (style) {
-    case 0: return 3;
-    case 1:
-    case 2:
-    case 4: return 4;
-    default: return 5;   // 3, 5, 6, 7
-    }
-}
-
-}  // namespace
-
 // ------------------------------------------------------------ pins and ports
 
 void StdNand::CEHigh()
@@ -85,6 +69,17 @@ unsigned short StdNand::CompareMaskGet()
 }
 
 // ---------------------------------------------------------- address cycles
+
+int StdNand::AddrCyclesOfStyle(std::uint32_t style)
+{
+    switch (style) {
+    case 0: return 3;
+    case 1:
+    case 2:
+    case 4: return 4;
+    default: return 5;   // 3, 5, 6, 7
+    }
+}
 
 int StdNand::BlkAddSet(unsigned char cmd, bool waitAfter, unsigned long block,
                        unsigned long* dieBlocks, unsigned long page, unsigned long busyLimit,

@@ -15,17 +15,6 @@ enum class OtpOp { BlankCheck, Program, Verify, Read };
 
 using nandwalk::BusWord16;
 
-int AddrCyclesOf(std::uint32_t style)
-{
-    switch (style) {
-    case 0: return 3;
-    case 1:
-    case 2:
-    case 4: return 4;
-    default: return 5;
-    }
-}
-
 class OtpWalk {
 public:
     OtpWalk(StdNand& e, OtpOp op, ImagePageInfo* window) : m_e(e), m_op(op), m_window(window) {}
@@ -139,7 +128,7 @@ private:
         const std::uint32_t style = m_e.m_AleStyle;
         if (style > 7) return;
         const int columnCycles = style <= 1 ? 1 : 2;
-        const int cycles = AddrCyclesOf(style);
+        const int cycles = StdNand::AddrCyclesOfStyle(style);
         unsigned char bytes[StdNand::MAX_SOCKET_NUM][8] = {};
         for (int s = 0; s < StdNand::MAX_SOCKET_NUM; ++s) {
             const std::uint32_t row = static_cast<std::uint32_t>(dieBlocks[s] * m_e.m_PagesPerBlk + entry.dwPage);

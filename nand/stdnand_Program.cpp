@@ -181,6 +181,10 @@ int StdNand::ProgStatusCollect(bool pollDelay)
         // A lane time-out shows in both nibbles, a stuck state machine as
         // 0xFF: either way the lanes are bits 0-3.
         mask = static_cast<unsigned short>((r | (r >> 4)) & 0x0F);
+        // A page the state machine read back was judged by that compare;
+        // otherwise its pass/fail is the device's status.
+        if (mask == 0 && !m_bVerifyAfterProg)
+            return nandwalk::SmPageStatus(*this, m_ProgInFlightBlock, m_ProgInFlightPage, nandwalk::kSmProgramBus);
     } else {
         if (pollDelay) Spin(static_cast<int>(m_uSdelayBusyPoll * 10));
         CmdCycle(CMD_STATUS);

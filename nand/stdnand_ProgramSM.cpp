@@ -36,13 +36,8 @@ int StdNand::Program_SM(ImagePageInfo& window)
 
     int result = nandwalk::Run(*this, walk);
     api.SM_ResetSwitchMask();
-    // The state machine's result holds no pass/fail of the device. Without
-    // the read-back, the device's status of the walk's last program is read
-    // by the status check, as for a program the CPU started.
-    if (result == 0 && m_bProgInFlightSM && !m_bVerifyAfterProg) {
-        m_bProgInFlight = true;
-        m_bProgInFlightSM = false;
-    }
+    // Each block collected the status of its pages, its last page's too:
+    // nothing is left in flight for the check to report again.
     if (result == 0) result = ProgStatusCheck();
     if (ResetDevice() != 0) result = 6;
     return result;
@@ -57,7 +52,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& window, unsigned long block, unsigne
     // The state machine verifies its own pages when asked to; pages the CPU
     // writes are read back here instead.
     if (m_bVerifyAfterProg) VerifyBudgetsLoad(block, true);
-    api.SM_SetSwitchMask(2, 1);
+    api.SM_SetSwitchMask(nandwalk::kSmProgramBus.mux, nandwalk::kSmProgramBus.inputSel);
     bool half = false;
 
     int result = 0;
@@ -70,7 +65,9 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& window, unsigned long block, unsigne
         api.SM_SetNandAddr(addr, half);
         if (pd.Shared()) api.CopyData2BRAM(pd.data[0], half, pd.words * wordBytes);
 
-        // The previous page's program; this page's address and data are loaded.
+        // The previous page's program, with the device's status when the
+        // state machine does not read it back; this page's address and data
+        // are loaded.
         result = GetProgResult(block, dieBlocks, p);
         if (result == 0) {
             if (pd.Shared()) {
@@ -105,7 +102,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& window, unsigned long block, unsigne
                         }
                     }
                 }
-                api.SM_SetSwitchMask(2, 1);
+                api.SM_SetSwitchMask(nandwalk::kSmProgramBus.mux, nandwalk::kSmProgramBus.inputSel);
             }
         }
         half = !half;

@@ -17,6 +17,7 @@
 #include "LM_Phapi.h"
 #include "ose.h"
 #include "stdnand.h"
+#include "stdnand_Walk.h"
 
 static const char* const kSrc = "nand\\stdnand_QS";
 
@@ -163,7 +164,8 @@ private:
                                                    StdNand::DeviceAddrCompute(k, p), 0);
         return left == 0 ? NoSocketLeft() : 0;
     }
-    // The result of the page the state machine ran last, if any.
+    // The result of the page the state machine ran last, if any; for a
+    // program also the device's status of that page.
     int Collect(unsigned long k, const char* trace);
     // The scheme's data of page p: the stream carries the image unchanged,
     // so shared data must be the window's own bytes of the page, and
@@ -199,7 +201,7 @@ int QsPass::Block(unsigned long k, unsigned long* dieBlocks)
         excluded = m_e.m_PageWords - m_e.VerifyWordsGet(k, m_e.m_PageWords);
     }
 
-    m_api.SM_SetSwitchMask(2, 0);
+    m_api.SM_SetSwitchMask(nandwalk::kQsBus.mux, nandwalk::kQsBus.inputSel);
     m_e.CompareMaskSet(m_e.DataCompareMask());
     bool half = false;
     m_pending = false;
@@ -224,14 +226,6 @@ int QsPass::Block(unsigned long k, unsigned long* dieBlocks)
                 m_api.QS_StartOp(m_op, words - excluded, m_stream.RamOffset(), true, m_firstPass, half);
                 m_pending = true;
                 m_pendingPage = p;
-                // Without the read-back only the status of the walk's last
-                // program is read, by the status check after the walk.
-                if (m_op == AlgorithmTypes::DEV_OP_PROGRAM && !m_e.m_bVerifyAfterProg) {
-                    m_e.m_bProgInFlight = true;
-                    m_e.m_bProgInFlightSM = false;
-                    m_e.m_ProgInFlightBlock = k;
-                    m_e.m_ProgInFlightPage = p;
-                }
             } else {
                 result = CpuPage(k, dieBlocks, p, data, words - excluded);
             }
@@ -249,7 +243,14 @@ int QsPass::Collect(unsigned long k, const char* trace)
     if (!m_pending) return 0;
     m_pending = false;
     const unsigned char r = m_api.SM_VerData_GetResult();
-    if (r == 0) return 0;
+    if (r == 0) {
+        // A program the state machine did not read back passes or fails by
+        // the device's status.
+        if (m_op != AlgorithmTypes::DEV_OP_PROGRAM || m_e.m_bVerifyAfterProg) return 0;
+        const int status = nandwalk::SmPageStatus(m_e, k, m_pendingPage, nandwalk::kQsBus);
+        m_e.CompareMaskSet(m_e.DataCompareMask());
+        return status == 0 ? 0 : NoSocketLeft();
+    }
     unsigned mask;
     if (m_op == AlgorithmTypes::DEV_OP_VERIFY)
         mask = m_e.ProcessVerifyBitFail(k, m_pendingPage, r, nullptr);
@@ -319,7 +320,7 @@ int QsPass::CpuPage(unsigned long k, unsigned long* dieBlocks, unsigned long p, 
         }
     }
     if (partial) m_e.SetDutsState(0xFF);
-    m_api.SM_SetSwitchMask(2, 0);
+    m_api.SM_SetSwitchMask(nandwalk::kQsBus.mux, nandwalk::kQsBus.inputSel);
     m_e.CompareMaskSet(m_e.DataCompareMask());
     return result;
 }

@@ -66,4 +66,18 @@ void StatusCompareSet(StdNand& e)
     e.CompareMaskSet(static_cast<unsigned short>(~(e.m_ReadyBitMask | 0x81)));
 }
 
+int SmPageStatus(StdNand& e, unsigned long block, unsigned long page, SmBus bus)
+{
+    NANDHardwareAPI& api = *e.m_nand_api_p;
+    api.SM_ResetSwitchMask();
+    // From here the page is a program the processor collects.
+    e.m_bProgInFlight = true;
+    e.m_bProgInFlightSM = false;
+    e.m_ProgInFlightBlock = block;
+    e.m_ProgInFlightPage = page;
+    const int result = e.ProgStatusCollect(false);
+    api.SM_SetSwitchMask(bus.mux, bus.inputSel);
+    return result;
+}
+
 }  // namespace nandwalk

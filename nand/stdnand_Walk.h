@@ -1,7 +1,8 @@
 // What the engine's job walks share: the path an operation runs on, the
 // block walk (the host's abort poll and selection, the scheme's
 // translation, every die of the block), one page's data from the scheme with
-// the lanes that take it, and the status compare of a program or erase.
+// the lanes that take it, the status compare of a program or erase and the
+// device's status of a page the state machine programmed.
 #pragma once
 #include <functional>
 
@@ -77,5 +78,22 @@ inline unsigned short BusWord16(const unsigned char* data, unsigned long i)
 // Expected status and mask of a program or erase: ready, not
 // write-protected and passed; every other bit is ignored.
 void StatusCompareSet(StdNand& e);
+
+// How the state machine holds the bus: the page-RAM mux and data input of
+// its switch masks.
+struct SmBus {
+    int mux;
+    int inputSel;
+};
+// A page-buffer program walk; a Quickstride pass.
+inline constexpr SmBus kSmProgramBus{2, 1};
+inline constexpr SmBus kQsBus{2, 0};
+
+// The device's own pass/fail of the page the state machine has just
+// programmed at block and page (the state machine's result holds only
+// time-outs): the processor takes the bus and reads the status as after a
+// program of its own, failing lanes are reported at that page, and the bus
+// goes back to the state machine as `bus`. 0, or 6 when no socket is left.
+int SmPageStatus(StdNand& e, unsigned long block, unsigned long page, SmBus bus);
 
 }  // namespace nandwalk

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "SchemeHarness.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -13,15 +14,7 @@ using schemetest::Geometry;
 using schemetest::MakeCase;
 using schemetest::SchemeCase;
 using schemetest::SchemeHarness;
-
-// The n-th block of the device that is not in bad (n from 0).
-std::uint32_t NthGood(const std::vector<std::uint32_t>& bad, std::uint32_t n)
-{
-    for (std::uint32_t b = 0;; ++b) {
-        if (std::find(bad.begin(), bad.end(), b) != bad.end()) continue;
-        if (n-- == 0) return b;
-    }
-}
+using testsupport::NthGoodFrom;
 
 class SkipCases : public ::testing::TestWithParam<SchemeCase> {};
 
@@ -42,7 +35,7 @@ TEST_P(SkipCases, EachSocketSkipsItsOwnBadBlocks)
                 EXPECT_EQ(at, -1) << c.name << " lane " << lane << " is out of the job";
                 continue;
             }
-            ASSERT_EQ(at, NthGood(c.bad[lane], k)) << c.name << " lane " << lane << " logical " << k;
+            ASSERT_EQ(at, NthGoodFrom(c.bad[lane], 0, k)) << c.name << " lane " << lane << " logical " << k;
             const auto& blk = h.Device(lane).blocks.at(static_cast<std::uint32_t>(at));
             ASSERT_EQ(blk.pages.size(), c.geo.pages_per_blk);
             EXPECT_EQ(blk.pages.at(c.geo.pages_per_blk - 1), h.ImagePage(k, c.geo.pages_per_blk - 1));

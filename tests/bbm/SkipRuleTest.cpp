@@ -9,6 +9,7 @@
 #include "BBMgr_Skip.h"
 #include "SchemeHarness.h"
 #include "SkipRule.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -17,15 +18,6 @@ std::vector<BB_LIST_ENTRY> List(std::vector<std::uint32_t> blocks)
     std::vector<BB_LIST_ENTRY> l;
     for (auto b : blocks) l.push_back({b, 0});
     return l;
-}
-
-// The start + n-th block counted from start that is not in bad (n from 0).
-std::uint64_t NthGood(const std::vector<std::uint32_t>& bad, std::uint64_t start, std::uint64_t n)
-{
-    for (std::uint64_t b = start;; ++b) {
-        if (std::find(bad.begin(), bad.end(), b) != bad.end()) continue;
-        if (n-- == 0) return b;
-    }
 }
 
 struct RuleCase {
@@ -64,7 +56,7 @@ TEST(SkipRule, MatchesGoodBlockCountOnRandomUnsortedLists)
         const std::uint32_t start = rng() % 16;
         for (std::uint32_t logical = start; logical < start + 40; ++logical)
             ASSERT_EQ(SkipRuleTranslate(l.data(), static_cast<std::uint32_t>(l.size()), logical, start),
-                      NthGood(bad, start, logical - start))
+                      testsupport::NthGoodFrom(bad, start, logical - start))
                 << "round " << round << " start " << start << " logical " << logical;
     }
 }

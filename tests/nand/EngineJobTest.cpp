@@ -73,7 +73,8 @@ TEST_P(JobTest, ProgramFailureReportedAtItsBlockAndPage)
     Dev(3).FailProgramOn(Physical(3, 12), 5);
     StartJob();
     ProgramAndVerify(0x8);
-    ExpectOneReport(GetParam() == Path::Cpu ? 3 : 5, 0x8, (12u << 12) | 5);
+    // On either path the device's status fails the socket in the program.
+    ExpectOneReport(3, 0x8, (12u << 12) | 5);
 }
 
 TEST_P(JobTest, SocketThatNeverGetsReadyIsDropped)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <random>
 
+#include "TestSupport.h"
+
 namespace enginetest {
 
 std::string PathName(const ::testing::TestParamInfo<Path>& info)
@@ -58,6 +60,18 @@ void OpsTest::StartJob(unsigned long scheme)
         ADD_FAILURE() << "power-up report op " << r.op << " mask " << r.mask << " address " << r.address;
 }
 
+void OpsTest::StartImageJob(Path path, std::uint32_t blocks, std::uint32_t pages,
+                            const std::array<std::vector<std::uint32_t>, 4>& bad, std::uint32_t imageBlocks,
+                            unsigned long scheme)
+{
+    Devices(blocks, pages, 4);
+    for (int lane = 0; lane < 4; ++lane)
+        if (!bad[static_cast<std::size_t>(lane)].empty()) Bad(lane, bad[static_cast<std::size_t>(lane)]);
+    UsePath(path);
+    MakeImage(imageBlocks);
+    StartJob(scheme);
+}
+
 std::vector<std::uint8_t> OpsTest::MakeImage(std::uint32_t blocks, std::uint32_t seed)
 {
     std::mt19937 rng(seed);
@@ -91,12 +105,8 @@ const std::uint8_t* OpsTest::ImagePage(std::uint32_t block, std::uint32_t page) 
 
 std::uint32_t OpsTest::Physical(int lane, std::uint32_t logical) const
 {
-    const auto& bad = m_bad[static_cast<std::size_t>(lane)];
-    std::uint32_t seen = 0;
-    for (std::uint32_t b = 0; b < m_blocks; ++b) {
-        if (std::find(bad.begin(), bad.end(), b) != bad.end()) continue;
-        if (seen++ == logical) return b;
-    }
+    const std::uint32_t b = testsupport::NthGoodFrom(m_bad[static_cast<std::size_t>(lane)], 0, logical);
+    if (b < m_blocks) return b;
     ADD_FAILURE() << "no good block for logical block " << logical;
     return 0;
 }

@@ -34,6 +34,12 @@ protected:
     void UsePath(Path path);
     // The engine, Initialize and PowerUp under the settings given so far.
     void StartJob(unsigned long scheme = 1);
+    // The usual set-up in one: Devices (at most four bad blocks) with the
+    // factory bad blocks `bad` gives per lane, the path, an image of
+    // `imageBlocks` blocks handed to the host and the job started.
+    void StartImageJob(Path path, std::uint32_t blocks, std::uint32_t pages,
+                       const std::array<std::vector<std::uint32_t>, 4>& bad, std::uint32_t imageBlocks,
+                       unsigned long scheme);
 
     // An image of `blocks` logical blocks of pseudo-random pages whose
     // factory-mark bytes read 0xFF; handed to the host.

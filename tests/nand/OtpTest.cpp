@@ -62,6 +62,16 @@ protected:
             if ((Dev(lane).OtpWord(page, c) & 0xFF) != 0xFF) return false;
         return true;
     }
+    // ProgramOTP over both OTP sectors with `lane` reached through
+    // `through`; the lane's own device is attached again afterwards.
+    int ProgramOtpThrough(int lane, sim::NandLane& through)
+    {
+        board.Fpga().AttachLane(lane, &through);
+        ImagePageInfo w = Window(kOtpSector, 2);
+        const int r = engine->ProgramOTP(w);
+        board.Fpga().AttachLane(lane, &Dev(lane));
+        return r;
+    }
     // Writes one byte into a lane's OTP page behind the engine's back.
     void OtpPoke(int lane, std::uint32_t page, std::uint32_t column, std::uint8_t value)
     {
@@ -159,9 +169,7 @@ TEST_F(OtpTest, ProgramWaitsForTheWriteAndReadsItsStatus)
 {
     StartOtpJob();
     RecordingLane rec(&Dev(0));
-    board.Fpga().AttachLane(0, &rec);
-    ImagePageInfo w = Window(kOtpSector, 2);
-    EXPECT_EQ(engine->ProgramOTP(w), 0);
+    EXPECT_EQ(ProgramOtpThrough(0, rec), 0);
     EXPECT_FALSE(Dev(0).Busy()) << "the last write is over before the call returns";
     // After each program confirm the status is read before anything else
     // is sent to the device.
@@ -175,7 +183,6 @@ TEST_F(OtpTest, ProgramWaitsForTheWriteAndReadsItsStatus)
         EXPECT_EQ(rec.cycles[j].value, 0x70);
     }
     EXPECT_EQ(confirms, 2);
-    board.Fpga().AttachLane(0, &Dev(0));
     for (int lane = 0; lane < 4; ++lane) EXPECT_TRUE(OtpHolds(lane, 1, OtpData(1)));
 }
 
@@ -205,10 +212,7 @@ TEST_F(OtpTest, FailedProgramStatusFailsItsSocket)
 {
     StartOtpJob();
     FailingProgramLane failing(&Dev(2));
-    board.Fpga().AttachLane(2, &failing);
-    ImagePageInfo w = Window(kOtpSector, 2);
-    EXPECT_EQ(engine->ProgramOTP(w), 0);
-    board.Fpga().AttachLane(2, &Dev(2));
+    EXPECT_EQ(ProgramOtpThrough(2, failing), 0);
     ExpectOneReport(3, 0x4, 0);   // entry 0: block 0, page 0, column 0
     EXPECT_EQ(host.LanesInJob(), 0xBu);
     for (int lane : {0, 1, 3}) {
@@ -222,7 +226,7 @@ TEST_F(OtpTest, FailedProgramStatusFailsItsSocket)
     board.Fpga().AttachLane(0, &others[0]);
     board.Fpga().AttachLane(1, &others[1]);
     board.Fpga().AttachLane(3, &others[2]);
-    w = Window(kOtpSector, 2);
+    ImagePageInfo w = Window(kOtpSector, 2);
     EXPECT_EQ(engine->ProgramOTP(w), 6);
     for (int lane : {0, 1, 3}) board.Fpga().AttachLane(lane, &Dev(lane));
 }

@@ -2,7 +2,9 @@
 // free pages, the image's bad-block marks and the pre-programmed blocks.
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
+#include <tuple>
 
 #include "OpsFixture.h"
 
@@ -83,11 +85,83 @@ TEST_P(ProgramTest, InterleavedVerifyMakesTheSeparateVerifyNeedless)
 TEST_F(StateMachineProgramTest, WithoutReadBackTheLastStatusComesFromTheDevice)
 {
     // The state machine's own result holds no pass/fail; the walk's last
-    // program is still checked, by the device's status after the walk.
+    // program is checked by the device's status, and only once.
     CleanSockets(Path::StateMachine);
     Dev(2).FailProgramOn(kImageBlocks - 1, kPages - 1);
     EXPECT_EQ(ProgramAll(), 0);
     ExpectOneReport(3, 0x4, ((kImageBlocks - 1) << 12) | (kPages - 1));
+}
+
+// A page program the device fails on one socket, on the state-machine path.
+struct DeviceFailCase {
+    const char* name;
+    int lane;
+    std::uint32_t block;   // logical
+    std::uint32_t page;
+    std::set<unsigned long> pagesWithoutData;
+};
+
+class StateMachineDeviceFailTest : public ProgramFixture,
+                                   public ::testing::WithParamInterface<std::tuple<DeviceFailCase, bool>> {};
+
+TEST_P(StateMachineDeviceFailTest, FailsItsSocketInTheProgram)
+{
+    // The state machine's result of a page holds time-outs only: the
+    // device's status decides, with or without the read-back.
+    const auto& [c, readBack] = GetParam();
+    if (readBack) host.SetSetting("Verify After Programming", 1);
+    OpsConfig().pagesWithoutData = c.pagesWithoutData;
+    Devices(kBlocks, kPages, 4);
+    Bad(1, {2});
+    Bad(3, {6, 7});
+    UsePath(Path::StateMachine);
+    MakeImage(kImageBlocks);
+    StartJob(kOpsSchemeId);
+    Dev(c.lane).FailProgramOn(Physical(c.lane, c.block), c.page);
+    const unsigned failed = 1u << c.lane;
+
+    EXPECT_EQ(ProgramAll(), 0);
+    ExpectOneReport(3, failed, (static_cast<std::uint64_t>(c.block) << 12) | c.page);
+    EXPECT_EQ(host.LanesInJob(), 0xFu & ~failed);
+    for (int lane = 0; lane < 4; ++lane) {
+        if (lane == c.lane) continue;
+        if (c.pagesWithoutData.empty()) {
+            ExpectLayout(lane, kImageBlocks);
+            continue;
+        }
+        for (std::uint32_t k = 0; k < kImageBlocks; ++k)
+            for (std::uint32_t p = 0; p < kPages; ++p) {
+                const std::uint32_t row = Row(Physical(lane, k), p);
+                if (c.pagesWithoutData.count(p))
+                    EXPECT_TRUE(Dev(lane).PageErased(row)) << "lane " << lane << " block " << k << " page " << p;
+                else
+                    EXPECT_TRUE(PageHolds(lane, row, ImagePage(k, p))) << "lane " << lane << " block " << k << " page " << p;
+            }
+    }
+    EXPECT_EQ(VerifyAll(), 0);
+    EXPECT_EQ(host.FailReports().size(), 1u) << "the other sockets pass the verify";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, StateMachineDeviceFailTest,
+    ::testing::Combine(::testing::Values(DeviceFailCase{"FirstPage", 0, 0, 0, {}},
+                                         DeviceFailCase{"MidBlock", 1, 3, 5, {}},
+                                         DeviceFailCase{"LastPageOfABlock", 2, 2, kPages - 1, {}},
+                                         DeviceFailCase{"LastPageOfTheWalk", 3, kImageBlocks - 1, kPages - 1, {}},
+                                         DeviceFailCase{"FoundAfterSkippedPages", 1, 5, 1, {2, 3}}),
+                       ::testing::Bool()),
+    [](const auto& i) {
+        return std::string(std::get<0>(i.param).name) + (std::get<1>(i.param) ? "ReadBack" : "StatusOnly");
+    });
+
+TEST_F(StateMachineProgramTest, DeviceFailureOnEverySocketEndsTheWalkBeforeTheNextProgram)
+{
+    CleanSockets(Path::StateMachine);
+    for (int lane = 0; lane < 4; ++lane) Dev(lane).FailProgramOn(2, 3);
+    EXPECT_EQ(ProgramAll(), 6) << "no socket is left";
+    ExpectOneReport(3, 0xF, (2u << 12) | 3);
+    // Page 3's status is read once page 4 is loaded, before it starts.
+    for (int lane = 0; lane < 4; ++lane) EXPECT_EQ(Programs(lane), 2 * kPages + 4) << "lane " << lane;
 }
 
 // ------------------------------------------------------- per-socket data

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "OpsFixture.h"
 #include "OseSim.h"
@@ -255,11 +256,56 @@ TEST_F(QsJobTest, VerifyOfTheWindowJustProgrammedStopsWhenNoSocketIsLeft)
     ExpectEngineIdle();
 }
 
-TEST_F(QsJobTest, FirstPassWithEverySocketFailedStreamsOnAndFails)
+// A page program the device fails on one socket.
+struct QsDeviceFailCase {
+    const char* name;
+    int lane;
+    std::uint32_t block;   // logical
+    std::uint32_t page;
+};
+
+class QsDeviceFailTest : public QsJobTest,
+                         public ::testing::WithParamInterface<std::tuple<QsDeviceFailCase, bool>> {};
+
+TEST_P(QsDeviceFailTest, FailsItsSocketInTheProgram)
 {
-    // The state machine reads each page back while programming; logical
-    // block 1 fails on every socket.
-    host.SetSetting("Verify After Programming", 1);
+    // The state machine's result of a page holds time-outs only: the
+    // device's status decides, with or without the read-back.
+    const auto& [c, readBack] = GetParam();
+    if (readBack) host.SetSetting("Verify After Programming", 1);
+    Sockets();
+    Dev(c.lane).FailProgramOn(Physical(c.lane, c.block), c.page);
+    const unsigned failed = 1u << c.lane;
+
+    EXPECT_EQ(ProgramStream(0, kImageBlocks), 0);
+    ExpectOneReport(3, failed, (static_cast<std::uint64_t>(c.block) << 12) | c.page);
+    EXPECT_EQ(host.LanesInJob(), 0xFu & ~failed);
+    for (int lane = 0; lane < 4; ++lane)
+        if (lane != c.lane) ExpectLayout(lane, kImageBlocks);
+    EXPECT_EQ(RamTransfers(true), kImageBlocks * kPages) << "every page streamed to the state machine";
+    ExpectEngineIdle();
+    EXPECT_EQ(VerifyStream(0, kImageBlocks), 0);
+    EXPECT_EQ(host.FailReports().size(), 1u) << "the other sockets pass the verify";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, QsDeviceFailTest,
+    ::testing::Combine(::testing::Values(QsDeviceFailCase{"FirstPage", 0, 0, 0},
+                                         QsDeviceFailCase{"MidBlock", 1, 2, 9},
+                                         QsDeviceFailCase{"LastPageOfABlock", 2, 1, kPages - 1},
+                                         QsDeviceFailCase{"LastPageOfTheWalk", 3, kImageBlocks - 1, kPages - 1}),
+                       ::testing::Bool()),
+    [](const auto& i) {
+        return std::string(std::get<0>(i.param).name) + (std::get<1>(i.param) ? "ReadBack" : "StatusOnly");
+    });
+
+class QsEverySocketFailsTest : public QsJobTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(QsEverySocketFailsTest, FirstPassWithEverySocketFailedStreamsOnAndFails)
+{
+    // Logical block 1 fails on every socket, found by the state machine's
+    // read-back or by the device's status.
+    if (GetParam()) host.SetSetting("Verify After Programming", 1);
     Devices(kBlocks, kPages, 4);
     for (int lane = 0; lane < 4; ++lane) Dev(lane).FailProgramOn(1, 2);
     board.Fpga().SetVersion(0xF112, 2);
@@ -272,6 +318,9 @@ TEST_F(QsJobTest, FirstPassWithEverySocketFailedStreamsOnAndFails)
     EXPECT_EQ(host.StreamReports()[0], WindowBytes(kImageBlocks) - 0x2000);
     ExpectEngineIdle();
 }
+
+INSTANTIATE_TEST_SUITE_P(Checks, QsEverySocketFailsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "ReadBack" : "StatusOnly"; });
 
 TEST_F(QsJobTest, AbortedFirstPassCopiesTheRestIntoItsOwnPagesOfTheWindow)
 {

@@ -15,11 +15,7 @@ class VerifyTest : public OpsTest {
 protected:
     void Programmed(Path path, unsigned long scheme = kOpsSchemeId)
     {
-        Devices(kBlocks, kPages, 4);
-        Bad(2, {1, 4});
-        UsePath(path);
-        MakeImage(kImageBlocks);
-        StartJob(scheme);
+        StartImageJob(path, kBlocks, kPages, {{{}, {}, {1, 4}, {}}}, kImageBlocks, scheme);
         ASSERT_EQ(ProgramAll(), 0);
         ASSERT_TRUE(host.FailReports().empty());
         host.SetCurrentOp(HOST_OP_VERIFY_JOB);

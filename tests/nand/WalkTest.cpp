@@ -16,12 +16,7 @@ class WalkTest : public OpsTest {
 protected:
     void Sockets(Path path, unsigned long scheme = kOpsSchemeId)
     {
-        Devices(kBlocks, kPages, 4);
-        Bad(0, {3});
-        Bad(2, {1, 2});
-        UsePath(path);
-        MakeImage(kImageBlocks);
-        StartJob(scheme);
+        StartImageJob(path, kBlocks, kPages, {{{3}, {}, {1, 2}, {}}}, kImageBlocks, scheme);
     }
 };
 

@@ -38,4 +38,12 @@ bool ConsoleHas(const std::string& text)
     return std::find(lines.begin(), lines.end(), text) != lines.end();
 }
 
+std::uint32_t NthGoodFrom(const std::vector<std::uint32_t>& bad, std::uint32_t from, std::uint32_t n)
+{
+    for (std::uint32_t b = from;; ++b) {
+        if (std::find(bad.begin(), bad.end(), b) != bad.end()) continue;
+        if (n-- == 0) return b;
+    }
+}
+
 }  // namespace testsupport

@@ -2,8 +2,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "BasicBoard.h"
 #include "LM_Phapi.h"
@@ -32,5 +34,9 @@ protected:
 
 // True when the console holds a line equal to text.
 bool ConsoleHas(const std::string& text);
+
+// The n-th block (n from 0) at or after `from` that is not in bad, which
+// may be in any order: the plain skip layout counted independently.
+std::uint32_t NthGoodFrom(const std::vector<std::uint32_t>& bad, std::uint32_t from, std::uint32_t n);
 
 }  // namespace testsupport

@@ -337,24 +337,31 @@ TEST_F(NandjobTest, ImageWindowsGiveTheSameDevicesAndReadBack)
 
 TEST_F(NandjobTest, AFailingSocketIsReportedAndTheOthersFinish)
 {
+    // A device's failed page program fails its socket in the program on
+    // every path.
     const std::vector<std::uint8_t> image = MakeImage(4, 9);
     WriteImage("image.bin", image);
-    const std::string toml = "image = \"" + (dir / "image.bin").string() + "\"\n"
-                             "fpga = \"standard\"\nsockets = [1, 2, 3]\n"
-                             "operations = [\"erase\", \"program\", \"verify\"]\n"
-                             "dump_dir = \"" + (dir / "out").string() + "\"\n"
-                             "[settings]\n\"Bad block handling type\" = 1\n"
-                             "[[socket]]\nsocket = 2\nprogram_fail = [{ block = 2, page = 5 }]\n";
-    RunResult r = RunNandjob("-q " + Write("job.toml", toml));
-    EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_TRUE(Has(r.out, "\n2       fail    program          block 2 page 5 (0x2005")) << r.out;
-    EXPECT_TRUE(Has(r.out, "during program)")) << r.out;
-    EXPECT_TRUE(Has(r.out, "\n1       pass")) << r.out;
-    EXPECT_TRUE(Has(r.out, "\n3       pass")) << r.out;
-    EXPECT_FALSE(Has(r.out, "\n4       ")) << r.out;
-    EXPECT_FALSE(fs::exists(dir / "out" / "socket4.bin"));
-    for (int s : {1, 3})
-        ExpectSkipLayout(Read(dir / "out" / ("socket" + std::to_string(s) + ".bin")), image, {}, "socket " + std::to_string(s));
+    for (const char* fpga : {"fpga = \"standard\"\n", "fpga = \"accelerated\"\nfpga_revision = 5\n",
+                             "fpga = \"quickstride\"\nfpga_revision = 3\n"}) {
+        fs::remove_all(dir / "out");
+        const std::string toml = "image = \"" + (dir / "image.bin").string() + "\"\n" + fpga +
+                                 "sockets = [1, 2, 3]\n"
+                                 "operations = [\"erase\", \"program\", \"verify\"]\n"
+                                 "dump_dir = \"" + (dir / "out").string() + "\"\n"
+                                 "[settings]\n\"Bad block handling type\" = 1\n"
+                                 "[[socket]]\nsocket = 2\nprogram_fail = [{ block = 2, page = 5 }]\n";
+        RunResult r = RunNandjob("-q " + Write("job.toml", toml));
+        EXPECT_EQ(r.status, 1) << fpga << r.out;
+        EXPECT_TRUE(Has(r.out, "\n2       fail    program          block 2 page 5 (0x2005")) << fpga << r.out;
+        EXPECT_TRUE(Has(r.out, "during program)")) << fpga << r.out;
+        EXPECT_TRUE(Has(r.out, "\n1       pass")) << fpga << r.out;
+        EXPECT_TRUE(Has(r.out, "\n3       pass")) << fpga << r.out;
+        EXPECT_FALSE(Has(r.out, "\n4       ")) << fpga << r.out;
+        EXPECT_FALSE(fs::exists(dir / "out" / "socket4.bin"));
+        for (int s : {1, 3})
+            ExpectSkipLayout(Read(dir / "out" / ("socket" + std::to_string(s) + ".bin")), image, {},
+                             std::string(fpga) + "socket " + std::to_string(s));
+    }
 }
 
 // Each kind of injected fault fails its own socket, in the operation and at
@@ -412,7 +419,9 @@ TEST_F(NandjobTest, TheReadmeExampleJobRunsAsDocumented)
     WriteImage("image.bin", mainOnly);
     RunResult r = RunNandjob("-q job.toml", dir.string());
     EXPECT_EQ(r.status, 1) << r.out;
-    for (const char* line : {"\n1       pass\n", "\n2       fail    verify           block 4 page 7 (0x4007",
+    // Socket 2's device fails a page program: the Quickstride walk reads
+    // the page's status and fails the socket in the program.
+    for (const char* line : {"\n1       pass\n", "\n2       fail    program          block 4 page 7 (0x4007",
                              "\n3       fail    blank check      block 1 page 3 (0x1003",
                              "\n4       fail    erase            block 2 page 0 (0x2000"}) {
         EXPECT_TRUE(Has(r.out, line)) << line << "\n" << r.out;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "OpsFixture.h"
+#include "TestSupport.h"
 
 namespace enginetest {
 
@@ -70,11 +71,7 @@ protected:
     // The n-th good block of a lane at or after block `from`.
     std::uint32_t NthGood(int lane, std::uint32_t from, std::uint32_t n) const
     {
-        const auto& bad = m_bad[static_cast<std::size_t>(lane)];
-        for (std::uint32_t b = from;; ++b) {
-            if (std::find(bad.begin(), bad.end(), b) != bad.end()) continue;
-            if (n-- == 0) return b;
-        }
+        return testsupport::NthGoodFrom(m_bad[static_cast<std::size_t>(lane)], from, n);
     }
 
     void ExpectImageBlockAt(int lane, std::uint32_t logical, std::uint32_t physical)

@@ -35,14 +35,7 @@ inline bool Contains(const std::vector<std::uint32_t>& v, std::uint32_t b)
     return std::find(v.begin(), v.end(), b) != v.end();
 }
 
-// The n-th block (from 0) at or after `from` that is not in bad.
-inline std::uint32_t NthGoodFrom(const std::vector<std::uint32_t>& bad, std::uint32_t from, std::uint32_t n)
-{
-    for (std::uint32_t b = from;; ++b) {
-        if (Contains(bad, b)) continue;
-        if (n-- == 0) return b;
-    }
-}
+using testsupport::NthGoodFrom;
 
 // Up to `count` distinct random blocks in [lo, hi), in random order.
 inline std::vector<std::uint32_t> RandomBlocks(std::mt19937& rng, std::uint32_t lo, std::uint32_t hi,
