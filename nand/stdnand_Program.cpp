@@ -171,7 +171,10 @@ int StdNand::ProgStatusCheck()
 
 int StdNand::ProgStatusCollect(bool pollDelay)
 {
-    nandwalk::StatusCompareSet(*this);
+    // A state-machine program may still be reading its page back under the
+    // data compare mask: the status compare goes in only for a status the
+    // processor reads.
+    if (!(m_bProgInFlight && m_bProgInFlightSM)) nandwalk::StatusCompareSet(*this);
     if (!m_bProgInFlight) return 0;
     m_bProgInFlight = false;
 

@@ -71,6 +71,9 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& window, unsigned long block, unsigne
         result = GetProgResult(block, dieBlocks, p);
         if (result == 0) {
             if (pd.Shared()) {
+                // The read-back of this page compares under the data mask,
+                // whatever status compare the last collection loaded.
+                CompareMaskSet(m_DefBBMarkCompMask);
                 api.SM_DataWriteBuff8(pd.words, half);
                 m_bProgInFlight = true;
                 m_bProgInFlightSM = true;

@@ -5,6 +5,11 @@ namespace nandwalk {
 JobPath PathOf(StdNand& e, const ImagePageInfo* window)
 {
     if ((e.GetDevParms()->dwAlgoFlags & FORCE_STD_MODE) || !e.m_nand_api_p->SpeedUpInstalled()) return JobPath::Cpu;
+    // A page larger than a page-buffer half (a large-page part on an
+    // accelerated FPGA below revision 4) would overrun the other half: the
+    // processor moves such pages itself.
+    if (!e.m_nand_api_p->SM_PageFits(static_cast<unsigned long>(e.m_PageWords) * (e.m_DataWidth / 8)))
+        return JobPath::Cpu;
     if (window && e.IsSupported(AlgorithmTypes::ALG_SUPPORT_QS, nullptr) && window->img_kind == IMG_KIND_STREAM)
         return JobPath::Quickstride;
     return JobPath::StateMachine;

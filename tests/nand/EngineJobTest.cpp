@@ -49,6 +49,25 @@ TEST_P(JobTest, GoldenImageOnEverySocket)
     engine->PowerDown();
 }
 
+TEST_F(OpsTest, LargePagesOnAnOldAcceleratedFpgaGoThroughTheCpu)
+{
+    // Below revision 4 the two page-buffer halves are 4 KiB apart, too close
+    // for this part's 4320-byte pages: the job runs, on the CPU path.
+    Devices(kBlocks, kPages, 4);
+    Bad(1, {1, 5});
+    Bad(2, {3, 4, 12});
+    board.Fpga().SetVersion(0xF111, 3);
+    MakeImage(kImageBlocks);
+    StartJob();
+    EXPECT_EQ(engine->BlankCheck(), 0);
+    EXPECT_EQ(ProgramAll(), 0);
+    EXPECT_EQ(VerifyAll(), 0);
+    EXPECT_TRUE(host.FailReports().empty());
+    for (int lane = 0; lane < 4; ++lane) ExpectLayout(lane, kImageBlocks);
+    EXPECT_TRUE(board.Engines().Sm().Transfers().empty());
+    engine->PowerDown();
+}
+
 TEST_P(JobTest, EraseFailureDropsThatSocketOnly)
 {
     FourSockets();

@@ -220,6 +220,28 @@ TEST_F(StateMachineProgramTest, PerSocketPagesAreVerifiedWhileProgramming)
     ExpectOneReport(5, 0x4, ((4u << 12) | 6) + 77);
 }
 
+// The state machine's read-back of a shared page compares every data bit,
+// not only the bits of the status compare the previous page's collection
+// loaded into the compare-mask port.
+class ReadBackBitTest : public ProgramFixture, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(ReadBackBitTest, AFlippedBitFailsTheSocketInTheProgram)
+{
+    host.SetSetting("Verify After Programming", 1);
+    CleanSockets(Path::StateMachine);
+    const std::uint8_t bit = static_cast<std::uint8_t>(1u << GetParam());
+    Dev(1).FlipOnRead(Row(Physical(1, 3), 5), 100, bit);
+    EXPECT_EQ(ProgramAll(), 0);
+    ASSERT_EQ(host.FailReports().size(), 1u) << "bit 0x" << std::hex << unsigned(bit);
+    EXPECT_EQ(host.FailReports()[0].op, 3);
+    EXPECT_EQ(host.FailReports()[0].mask, 0x2u);
+    EXPECT_EQ(host.FailReports()[0].address, (3u << 12) | 5);
+    EXPECT_EQ(host.LanesInJob(), 0xDu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bits, ReadBackBitTest, ::testing::Range(0u, 8u),
+                         [](const ::testing::TestParamInfo<unsigned>& i) { return "Bit" + std::to_string(i.param); });
+
 // ----------------------------------------------------------- free pages
 
 // Block 2 gets free pages 3 and 7, block 4 a free run 5..7 and free page 2.
