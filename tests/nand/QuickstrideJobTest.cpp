@@ -97,6 +97,17 @@ protected:
         g_qs = QsSchemeConfig{};
         board.Engines().Ms().AttachHost(&host);
     }
+    // The host's abort comes when the walk asks for the block's selection.
+    void AbortWhenBlockIsAskedFor(unsigned long at)
+    {
+        m_abort = 0;
+        host.SetAbortFlag(&m_abort);
+        host.SetBlockHook([this, at](int map, unsigned long block) {
+            if (map == 1 && block == at) m_abort = 1;
+        });
+    }
+    volatile std::sig_atomic_t m_abort = 0;
+
     // Four sockets with their own factory bad blocks on the Quickstride FPGA.
     void Sockets(unsigned long scheme = 1)
     {
@@ -325,12 +336,7 @@ INSTANTIATE_TEST_SUITE_P(Checks, QsEverySocketFailsTest, ::testing::Bool(),
 TEST_F(QsJobTest, AbortedFirstPassCopiesTheRestIntoItsOwnPagesOfTheWindow)
 {
     Sockets();
-    static volatile std::sig_atomic_t abort = 0;
-    abort = 0;
-    host.SetAbortFlag(&abort);
-    host.SetBlockHook([](int map, unsigned long block) {
-        if (map == 1 && block == 3) abort = 1;
-    });
+    AbortWhenBlockIsAskedFor(3);
     ImagePageInfo w = Stream(0, kImageBlocks);
     // The window's blocks 4 and 5 are not in memory yet: the completion
     // fills them from the stream.
@@ -348,12 +354,7 @@ TEST_F(QsJobTest, AbortedFirstPassCopiesTheRestIntoItsOwnPagesOfTheWindow)
 TEST_F(QsJobTest, FirstPassCompletionNeverWritesPastTheWindowsMemory)
 {
     Sockets();
-    static volatile std::sig_atomic_t abort = 0;
-    abort = 0;
-    host.SetAbortFlag(&abort);
-    host.SetBlockHook([](int map, unsigned long block) {
-        if (map == 1 && block == 3) abort = 1;
-    });
+    AbortWhenBlockIsAskedFor(3);
     // Six blocks named, memory for five of them.
     ImagePageInfo w = Stream(0, kImageBlocks);
     w.last_data_p = reinterpret_cast<std::uintptr_t>(w.beg_data_p) + WindowBytes(5) - 1;
