@@ -140,9 +140,7 @@ bool BBMgr_ModeTableSkip::BadBlocksReadNotify()
         std::snprintf(text, sizeof text, "Bad block table does not fit into one page on Skt%lu (%lu blocks, room for %lu)",
                       SocketNumChange(i + 1), static_cast<unsigned long>(ListedInList(i)),
                       static_cast<unsigned long>(TableCapacity()));
-        m_flashapi_p->EvtLogPost(text);
-        if (m_flashapi_p->DutFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<unsigned char>(1u << i), 0, 1) == 0)
-            noneLeft = true;
+        if (ReportLane(i, text)) noneLeft = true;
     }
     return noneLeft;
 }

@@ -47,14 +47,14 @@ void BBMgr_Skip_HCC_EFFS::Initialize()
     BBMgr_Skip::Initialize();
     // The list page's offsets are fixed; a shorter page would be written
     // past its end.
-    if (m_page_bytes < kLayoutBytes) {
+    if (m_page_sz_bytes < kLayoutBytes) {
         char text[96];
         std::snprintf(text, sizeof text, "Page size not supported: %lu bytes, at least %lu needed",
-                      static_cast<unsigned long>(m_page_bytes), static_cast<unsigned long>(kLayoutBytes));
+                      static_cast<unsigned long>(m_page_sz_bytes), static_cast<unsigned long>(kLayoutBytes));
         m_flashapi_p->ExceptionThrow(552, __LINE__, kSrc, text);
     }
     for (auto& buf : m_page_buf)
-        if (!buf) buf = static_cast<std::uint8_t*>(SchemeHostAlloc(m_flashapi_p, m_page_bytes, kSrc, __LINE__));
+        if (!buf) buf = static_cast<std::uint8_t*>(SchemeHostAlloc(m_flashapi_p, m_page_sz_bytes, kSrc, __LINE__));
 }
 
 void BBMgr_Skip_HCC_EFFS::CalculateECC_SpareArea(unsigned char* out, unsigned char* data, unsigned long n)
@@ -66,7 +66,7 @@ void BBMgr_Skip_HCC_EFFS::CalculateECC_SpareArea(unsigned char* out, unsigned ch
 bool BBMgr_Skip_HCC_EFFS::BuildListPage(int lane)
 {
     std::uint8_t* page = m_page_buf[lane];
-    std::memset(page, 0xFF, m_page_bytes);
+    std::memset(page, 0xFF, m_page_sz_bytes);
     std::memcpy(page, kHeadMagic, 4);
     std::memcpy(page + kTailAt, kTailMagic, 4);
     const std::uint32_t listed = ListedInList(lane);
@@ -92,9 +92,7 @@ bool BBMgr_Skip_HCC_EFFS::BadBlocksReadNotify()
         char text[80];
         std::snprintf(text, sizeof text, "Too many bad blocks for the bad block list on Skt%d",
                       static_cast<int>(SocketNumChange(static_cast<unsigned long>(i) + 1)));
-        m_flashapi_p->EvtLogPost(text);
-        if (m_flashapi_p->DutFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<unsigned char>(1u << i), 0, 1) == 0)
-            result = true;
+        if (ReportLane(i, text)) result = true;
     }
     return result;
 }

@@ -38,6 +38,5 @@ private:
     // False when the lane's list does not fit its page.
     bool BuildListPage(int lane);
 
-    std::uint32_t m_page_bytes = m_dev_word_size * (m_page_size + m_spare_size);
     std::uint8_t* m_page_buf[MAX_SOCKET_NUM] = {};
 };

@@ -81,10 +81,7 @@ bool BBMgr_Skip_OstravelOne::MapBlocks()
             if (block < kEarlyBlocks && ++early > kEarlyBadAllowed) {
                 char text[64];
                 std::snprintf(text, sizeof text, "Too many early bad blocks on Skt%d", s);
-                m_flashapi_p->EvtLogPost(text);
-                if (m_flashapi_p->DutFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<unsigned char>(1u << s), 0,
-                                                1) == 0)
-                    noneLeft = true;
+                if (ReportLane(s, text)) noneLeft = true;
             }
             if (n >= capacity) {
                 overflow = true;
@@ -102,10 +99,7 @@ bool BBMgr_Skip_OstravelOne::MapBlocks()
             char text[80];
             std::snprintf(text, sizeof text, "Too many bad blocks for the bad block list on Skt%d",
                           static_cast<int>(SocketNumChange(static_cast<unsigned long>(s) + 1)));
-            m_flashapi_p->EvtLogPost(text);
-            if (m_flashapi_p->DutFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<unsigned char>(1u << s), 0, 1) ==
-                0)
-                noneLeft = true;
+            if (ReportLane(s, text)) noneLeft = true;
         }
     }
     return noneLeft;

@@ -29,14 +29,10 @@ BBMgr_YT_BBT::BBMgr_YT_BBT(unsigned long dev_blocks, unsigned long img_blocks, u
     : BBMgr_Skip(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
                  dev_word_bits, die_start_addr, die_img_start_addr, die_end_addr, die_img_end_addr,
                  dev_max_img_size, bb_mark_offset),
-      m_main_bytes(m_page_size * m_dev_word_size),
-      m_spare_bytes(m_spare_size * m_dev_word_size),
-      m_page_bytes(m_main_bytes + m_spare_bytes),
-      m_block_bytes(m_page_bytes * m_pages_per_blk),
       m_dwBlockMap{},
       m_trans{},
       m_work_space(nullptr),
-      m_layout{m_main_bytes, m_spare_bytes}
+      m_layout{m_page_size * m_dev_word_size, m_spare_size * m_dev_word_size}
 {
     if (m_page_size != kMainWords || !m_layout.Fits())
         m_flashapi_p->ExceptionThrow(553, __LINE__, kSrc, "Not supported NAND GEOMETRY ");
@@ -122,8 +118,7 @@ bool BBMgr_YT_BBT::FailLane(int lane)
     char text[96];
     std::snprintf(text, sizeof text, "Not enough good blocks for the bad block tables on Skt%d",
                   static_cast<int>(SocketNumChange(static_cast<unsigned long>(lane) + 1)));
-    m_flashapi_p->EvtLogPost(text);
-    return m_flashapi_p->DutFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<unsigned char>(1u << lane), 0, 1) == 0;
+    return ReportLane(lane, text);
 }
 
 bool BBMgr_YT_BBT::BadBlocksReadNotify()

@@ -40,10 +40,6 @@ private:
     // failed; true when no socket is left.
     bool FailLane(int lane);
 
-    std::uint32_t m_main_bytes;
-    std::uint32_t m_spare_bytes;
-    std::uint32_t m_page_bytes;
-    std::uint32_t m_block_bytes;
     std::uint32_t* m_dwBlockMap[MAX_SOCKET_NUM];
     unsigned long m_trans[MAX_SOCKET_NUM];
     std::uint8_t* m_work_space;

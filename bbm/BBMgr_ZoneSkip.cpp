@@ -77,13 +77,6 @@ std::uint32_t BBMgr_ZoneSkip::BadInZone(int lane, std::uint32_t zone) const
     return n;
 }
 
-bool BBMgr_ZoneSkip::ReportLane(int lane, const char* text)
-{
-    m_flashapi_p->EvtLogPost(text);
-    return m_flashapi_p->DutFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<unsigned char>(1u << lane), 0, 1) ==
-           0;
-}
-
 unsigned BBMgr_ZoneSkip::ZoneLimitCheck(bool*) { return 0; }
 
 void BBMgr_ZoneSkip::ZoneOverflowCheck(unsigned failed, bool* noneLeft)

@@ -51,7 +51,6 @@ protected:
     void ZoneOverflowCheck(unsigned failed, bool* noneLeft);
     // Listed bad blocks of lane i inside zone z.
     std::uint32_t BadInZone(int lane, std::uint32_t zone) const;
-    bool ReportLane(int lane, const char* text);
     void SetZones() { m_num_zones = static_cast<std::uint16_t>(m_dev_blocks / kZoneBlocks); }
 
     const ZoneSkipStyle& m_style;

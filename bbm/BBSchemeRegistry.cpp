@@ -156,12 +156,7 @@ BadBlockMgr* BadBlockMgr::Construct(BB_SCHEME_PARAMS* params, char* name)
         api->ExceptionThrow(553, __LINE__, kSrc, text);
     }
 
-    QueryFn chosen = nullptr;
-    for (int i = 0; i < g_registry.Count() && !chosen; ++i) {
-        void* slot = nullptr;
-        const QueryFn query = g_registry.At(i);
-        if (query(BBQ_UNIQUE_ID, &slot) && SlotValue(slot) == value) chosen = query;
-    }
+    const QueryFn chosen = g_registry.Find(value);
     if (!chosen) {
         // Fixed formats: the setting name is data, never part of a format.
         char text[160];

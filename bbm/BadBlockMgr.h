@@ -178,6 +178,9 @@ protected:
     // required good area fails the socket with its job-log line. True when
     // no socket is left.
     bool CheckDetectedBadBlocks(bool block0MayBeBad);
+    // Posts `text` to the job log and fails lane `lane` for a read; true
+    // when the host answered that no socket is left.
+    bool ReportLane(int lane, const char* text);
     // The lanes still in the job (bit i = lane i), from the service object,
     // which is set up first when it is not yet.
     static unsigned ActiveLaneMask();

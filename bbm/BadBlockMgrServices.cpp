@@ -141,11 +141,16 @@ bool BadBlockMgr::CheckDetectedBadBlocks(bool block0MayBeBad)
             }
         }
         if (text[0] == '\0') continue;
-        m_flashapi_p->EvtLogPost(text);
-        if (m_flashapi_p->DutFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<unsigned char>(1u << i), 0, 1) == 0)
-            noneLeft = true;
+        if (ReportLane(i, text)) noneLeft = true;
     }
     return noneLeft;
+}
+
+bool BadBlockMgr::ReportLane(int lane, const char* text)
+{
+    m_flashapi_p->EvtLogPost(text);
+    return m_flashapi_p->DutFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<unsigned char>(1u << lane), 0, 1) ==
+           0;
 }
 
 int BadBlockMgr::PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,

@@ -31,9 +31,7 @@ void WriteHeader(std::uint8_t* page, const Layout& l, std::uint32_t copy, std::u
 void WriteCodes(std::uint8_t* page, const Layout& l)
 {
     for (std::uint32_t m = 0; m < kUnits; ++m) {
-        const std::uint16_t code = codes::BitAddressCode16(page + m * (l.mainBytes / kUnits));
-        page[l.mainBytes + 2 * m] = static_cast<std::uint8_t>(code);
-        page[l.mainBytes + 2 * m + 1] = static_cast<std::uint8_t>(code >> 8);
+        PutLe16(page + l.mainBytes + 2 * m, codes::BitAddressCode16(page + m * (l.mainBytes / kUnits)));
     }
 }
 
@@ -86,11 +84,8 @@ std::uint32_t DownwardSkip(const BB_LIST_ENTRY* list, std::uint32_t listed, std:
 
 void UnitCodes(const std::uint8_t* data, std::uint8_t* code, std::uint32_t nBytes)
 {
-    for (std::uint32_t u = 0; u + kUnitBytes <= nBytes; u += kUnitBytes) {
-        const std::uint16_t c = codes::BitAddressCode16(data + u);
-        *code++ = static_cast<std::uint8_t>(c);
-        *code++ = static_cast<std::uint8_t>(c >> 8);
-    }
+    for (std::uint32_t u = 0; u + kUnitBytes <= nBytes; u += kUnitBytes, code += 2)
+        PutLe16(code, codes::BitAddressCode16(data + u));
 }
 
 }  // namespace ytbbt

@@ -314,11 +314,9 @@ public:
     unsigned short CompareMaskGet();
     // The data compare mask between operations: 0xFF00 on an 8-bit bus.
     unsigned short DataCompareMask() const { return m_DataWidth == 8 ? 0xFF00 : 0x0000; }
-    // Dies of the part and the current chip-enable pin.
+    // Dies of the part; whether its pages are large.
     unsigned long DieCount() const;
     bool LargePage() const;
-    std::uint32_t CurrentCE() const { return m_CurrentCE; }
-    unsigned MarkBadMode() const { return static_cast<unsigned>(m_MarkBadMode); }
     // Settings by name; present answers whether the host knows it.
     bool SettingGet(const char* name, unsigned long* value);
     void LogPost(const char* fmt, ...);

@@ -5,6 +5,7 @@
 
 #include "ose.h"
 #include "stdnand.h"
+#include "stdnand_Walk.h"
 
 static const char* const kSrc = "nand\\stdnand_ProgramImage";
 
@@ -175,9 +176,8 @@ void StdNand::CheckImageBadBlkmark(unsigned long words, unsigned char** data, Ba
         } else if (m_bUse8BitBadBlockMarking) {
             good = adjusted >= spareBytes || spare[adjusted] == 0xFF;
         } else {
-            const unsigned long at = 2ul * m_BadBlkmarkOffset;
-            if (at + 1 < spareBytes) {
-                const unsigned short w = static_cast<unsigned short>((spare[at] << 8) | spare[at + 1]);
+            if (2ul * m_BadBlkmarkOffset + 1 < spareBytes) {
+                const unsigned short w = nandwalk::BusWord16(spare, m_BadBlkmarkOffset);
                 good = static_cast<unsigned short>(w | m_BBMarkCompMask) == 0xFFFF;
             }
         }

@@ -327,10 +327,8 @@ int QsPass::CpuPage(unsigned long k, unsigned long* dieBlocks, unsigned long p, 
 
 int QsPass::ProgramStatus(unsigned long k, unsigned long p, unsigned lanes)
 {
-    // Ready, not write-protected and passed.
     m_e.CmdCycle(StdNand::CMD_STATUS);
-    m_e.ComparePortSet(static_cast<unsigned short>(m_e.m_ReadyBitMask | 0x80));
-    m_e.CompareMaskSet(static_cast<unsigned short>(~(m_e.m_ReadyBitMask | 0x81)));
+    nandwalk::StatusCompareSet(m_e);
     const unsigned mask = m_e.GangPort().Read() & lanes & 0x0Fu;
     m_e.CompareMaskSet(m_e.DataCompareMask());
     if (mask == 0) return 0;

@@ -7,10 +7,7 @@ namespace sim {
 
 FpgaRam& FpgaBram::RamFor(std::uintptr_t offB) const
 {
-    for (int id = 0; id < static_cast<int>(FpgaRamId::Count); ++id) {
-        FpgaRam& ram = m_fpga.Ram(static_cast<FpgaRamId>(id));
-        if (ram.present && offB >= ram.Offset() && offB < ram.Offset() + ram.Size()) return ram;
-    }
+    if (FpgaRam* ram = RamHolding(offB, 1)) return *ram;
     throw BusFault("block RAM: engine access at B+" + HexText(offB) + ", where this FPGA has no RAM");
 }
 

@@ -36,8 +36,6 @@ public:
     // comes from the very byte it came from before.
     bool EngineBytes(std::uintptr_t offB, std::size_t n, std::uint8_t* dst) const;
     bool EngineSetBytes(std::uintptr_t offB, const std::uint8_t* src, std::size_t n);
-    // Page-RAM byte at ring offset a (taken modulo the page RAM's size).
-    std::uint8_t PageRamByte(std::uint32_t a) const { return EngineByte(fpga::kQsPageRam + a % fpga::kQsPageRamSize); }
 
     // Ranges [first, second) from B.
     using Ranges = std::vector<std::pair<std::uintptr_t, std::uintptr_t>>;

@@ -213,17 +213,13 @@ std::uint32_t FpgaModel::BusRead(std::uintptr_t offset, unsigned width)
     if (offset >= kPageBuf0) {
         if (FpgaRam* ram = RamAt(offset, width, false)) return ram->Read(offset - ram->Offset(), width);
     }
-    std::uint32_t v = 0;
     FpgaReg* found = Find(offset);
-    if (!found) {
-        if (extraRegion && extraRegion(offset, width, false, v)) return v;
-        throw BusFault("FPGA: read of unmapped offset " + HexText(offset));
-    }
+    if (!found) throw BusFault("FPGA: read of unmapped offset " + HexText(offset));
     FpgaReg& r = *found;
     if (width != r.width)
         throw BusFault("FPGA: " + std::to_string(width * 8) + "-bit read of " + std::to_string(r.width * 8) +
                        "-bit register " + r.name);
-    v = r.onRead ? r.onRead(r) : r.value;
+    std::uint32_t v = r.onRead ? r.onRead(r) : r.value;
     v = ((v | r.stuckHigh) & ~r.stuckLow) & WidthMask(width);
     if (m_tracing) m_trace.push_back({false, offset, width, v});
     return v;
@@ -238,10 +234,7 @@ void FpgaModel::BusWrite(std::uintptr_t offset, std::uint32_t value, unsigned wi
         }
     }
     FpgaReg* found = Find(offset);
-    if (!found) {
-        if (extraRegion && extraRegion(offset, width, true, value)) return;
-        throw BusFault("FPGA: write to unmapped offset " + HexText(offset));
-    }
+    if (!found) throw BusFault("FPGA: write to unmapped offset " + HexText(offset));
     FpgaReg& r = *found;
     if (width != r.width)
         throw BusFault("FPGA: " + std::to_string(width * 8) + "-bit write of " + std::to_string(r.width * 8) +

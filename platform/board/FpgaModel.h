@@ -136,9 +136,6 @@ public:
     }
     FpgaReg& AddReg(std::uintptr_t offset, std::string name, unsigned width);
     bool Has(std::uintptr_t offset) const { return Find(offset) != nullptr; }
-    // Hook for regions outside the table (e.g. an engine's private window):
-    // answers true when it served the access.
-    std::function<bool(std::uintptr_t off, unsigned width, bool write, std::uint32_t& value)> extraRegion;
 
     // ---- block RAM ----
     FpgaRam& Ram(FpgaRamId id) { return m_rams[static_cast<std::size_t>(id)]; }
@@ -147,7 +144,6 @@ public:
 
     // ---- what tests look at ----
     std::uint16_t DataLinesDriven() const { return m_staticData; }
-    std::uint16_t LatchValue() { return static_cast<std::uint16_t>(At(fpga::kComparePort).Effective()); }
     bool NandMode() { return (Numbered(26).Effective() & fpga::kModeNand) != 0; }
     // Lanes that take part in a bus cycle now: chip enable low and in the job.
     unsigned SelectedLanes();

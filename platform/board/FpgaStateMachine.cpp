@@ -219,10 +219,15 @@ void FpgaStateMachine::Compare()
         if (!m_got.empty() && std::memcmp(m_got.data(), m_dataLines.data(), m_got.size() * sizeof m_got[0]) != 0)
             for (std::size_t k = 0; k < m_got.size(); ++k)
                 errors += static_cast<unsigned>(std::popcount(static_cast<std::uint16_t>((m_got[k] ^ m_data[k]) & m16)));
-        if (errors) m_compQ |= 1u << lane;
-        if (errors > 15) m_compQ |= 1u << (lane + 4);
-        m_bitError |= std::min(errors, 15u) << (4 * lane);
+        RecordErrors(lane, errors);
     }
+}
+
+void FpgaStateMachine::RecordErrors(unsigned lane, unsigned errors)
+{
+    if (errors) m_compQ |= 1u << lane;
+    if (errors > 15) m_compQ |= 1u << (lane + 4);
+    m_bitError |= std::min(errors, 15u) << (4 * lane);
 }
 
 // Unit by unit, as the hardware walks the buffer: a fault hits at the very
@@ -236,9 +241,7 @@ void FpgaStateMachine::CompareByUnit(std::uint32_t mask)
             const std::uint32_t got = m_lanes.DataOut(lane);
             errors += static_cast<unsigned>(std::popcount((got ^ DataUnit(k)) & mask));
         }
-        if (errors) m_compQ |= 1u << lane;
-        if (errors > 15) m_compQ |= 1u << (lane + 4);
-        m_bitError |= std::min(errors, 15u) << (4 * lane);
+        RecordErrors(lane, errors);
     }
 }
 

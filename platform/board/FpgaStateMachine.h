@@ -129,6 +129,8 @@ private:
     bool WaitReady(std::uint64_t now, Phase nextPhase, std::uint64_t nextDelay);
     void Compare();
     void CompareByUnit(std::uint32_t mask);
+    // A lane's bit errors into SM_COMP_Q_REG and the bit-error register.
+    void RecordErrors(unsigned lane, unsigned errors);
     // The transfer's data units from block RAM in one go; false where a byte
     // would fault (no RAM, a load still filling it).
     bool FetchData();

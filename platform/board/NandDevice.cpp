@@ -48,7 +48,7 @@ NandDevice::NandDevice(const SimBus& clock, NandGeometry g) : m_clock(clock), m_
         throw NandContractError("NAND: pages per block must be a power of two");
     if (g.dies == 0) throw NandContractError("NAND: at least one die");
     m_busyUntil.assign(g.dies, 0);
-    m_register.assign(g.PageWords(), m_geo.busWidth == 8 ? 0xFF : 0xFFFF);
+    m_register.assign(g.PageWords(), ErasedWord());
     m_pageWords = g.PageWords();
 }
 
@@ -363,7 +363,7 @@ void NandDevice::ConfirmProgram()
         const std::vector<std::uint16_t>& reg = Register();
         PageMap& pages = m_otpMode ? m_otpPages : m_pages;
         auto it = pages.find(m_row);
-        const std::uint16_t erased = m_geo.busWidth == 8 ? 0xFF : 0xFFFF;
+        const std::uint16_t erased = ErasedWord();
         std::vector<std::uint16_t> cur =
             it != pages.end() ? it->second : std::vector<std::uint16_t>(m_geo.PageWords(), erased);
         bool any = false;
@@ -422,14 +422,14 @@ std::uint16_t NandDevice::Word(std::uint32_t row, std::uint32_t column) const
 {
     if (row >= m_geo.Rows() || column >= m_geo.PageWords()) Violation("word outside the device");
     auto it = m_pages.find(row);
-    if (it == m_pages.end()) return m_geo.busWidth == 8 ? 0xFF : 0xFFFF;
+    if (it == m_pages.end()) return ErasedWord();
     return it->second[column];
 }
 
 void NandDevice::SetWord(std::uint32_t row, std::uint32_t column, std::uint16_t v)
 {
     if (row >= m_geo.Rows() || column >= m_geo.PageWords()) Violation("word outside the device");
-    const std::uint16_t erased = m_geo.busWidth == 8 ? 0xFF : 0xFFFF;
+    const std::uint16_t erased = ErasedWord();
     auto& page = m_pages[row];
     if (page.empty()) page.assign(m_geo.PageWords(), erased);
     page[column] = static_cast<std::uint16_t>(v & erased);
@@ -440,14 +440,14 @@ std::vector<std::uint16_t> NandDevice::Page(std::uint32_t row) const
     if (row >= m_geo.Rows()) Violation("row outside the device");
     auto it = m_pages.find(row);
     if (it != m_pages.end()) return it->second;
-    return std::vector<std::uint16_t>(m_geo.PageWords(), m_geo.busWidth == 8 ? 0xFF : 0xFFFF);
+    return std::vector<std::uint16_t>(m_geo.PageWords(), ErasedWord());
 }
 
 std::uint16_t NandDevice::OtpWord(std::uint32_t page, std::uint32_t column) const
 {
     if (page >= otp.pages || column >= m_geo.PageWords()) Violation("OTP word outside the area");
     auto it = m_otpPages.find(page);
-    if (it == m_otpPages.end()) return m_geo.busWidth == 8 ? 0xFF : 0xFFFF;
+    if (it == m_otpPages.end()) return ErasedWord();
     return it->second[column];
 }
 

@@ -6,6 +6,7 @@
 
 namespace {
 
+using codetest::OneBit;
 using codetest::RandomBytes;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -31,13 +32,6 @@ std::uint32_t RefCode32(const Bytes& d)
     for (std::uint32_t k = 0; k < d.size() * 8; ++k)
         if ((d[k / 8] >> (k % 8)) & 1u) code ^= 0xFFFFu * (k + 1);  // the multiplicative form
     return code;
-}
-
-Bytes OneBit(std::size_t n, std::size_t byte, unsigned bit)
-{
-    Bytes d(n, 0);
-    d[byte] = static_cast<std::uint8_t>(1u << bit);
-    return d;
 }
 
 TEST(BitAddressCode16, WorkedExamples)

@@ -21,6 +21,14 @@ inline std::vector<std::uint8_t> Filled(std::size_t n, std::uint8_t value)
     return std::vector<std::uint8_t>(n, value);
 }
 
+// n zero bytes but bit `bit` of byte `byte`.
+inline std::vector<std::uint8_t> OneBit(std::size_t n, std::size_t byte, unsigned bit)
+{
+    std::vector<std::uint8_t> v(n, 0);
+    v[byte] = static_cast<std::uint8_t>(1u << bit);
+    return v;
+}
+
 // "abc" followed by zero bytes up to n.
 inline std::vector<std::uint8_t> Abc(std::size_t n)
 {

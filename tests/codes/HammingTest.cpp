@@ -13,6 +13,7 @@ namespace {
 using codetest::Abc;
 using codetest::Filled;
 using codetest::Hex;
+using codetest::OneBit;
 using codetest::RandomBytes;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -176,13 +177,6 @@ std::array<std::uint8_t, 3> RunSmartMedia(const Bytes& d)
     std::array<std::uint8_t, 3> r{};
     SmartMediaEcc21(d.data(), &r[0], &r[1], &r[2]);
     return r;
-}
-
-Bytes OneBit(std::size_t n, std::size_t byte, unsigned bit)
-{
-    Bytes d(n, 0);
-    d[byte] = static_cast<std::uint8_t>(1u << bit);
-    return d;
 }
 
 using Three = std::array<std::uint8_t, 3>;
