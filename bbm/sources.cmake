@@ -1,40 +1,12 @@
+# The scheme framework and the bases shared across families; each family
+# folder lists its own units and adds itself to the include path.
+set(BBM_INCLUDE_DIRS bbm bbm/codes)
 list(APPEND MODULE_SOURCES
   bbm/BadBlockMgr.cpp
   bbm/BadBlockMgrServices.cpp
   bbm/BBSchemeRegistry.cpp
-  bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
-  bbm/BBMgr_ModeTableSkip.cpp
-  bbm/BBMgr_MODE4.cpp
-  bbm/BBMgr_MODE5.cpp
-  bbm/BBMgr_ZoneSkip.cpp
-  bbm/BBMgr_1000_Logical_Block_Skip.cpp
-  bbm/BBMgr_2_1000_LogBlock_Skip.cpp
-  bbm/BBMgr_Skip_BBMark.cpp
-  bbm/BBMgr_Block0OnlyType.cpp
-  bbm/BBMgr_RequiredGoodSkip.cpp
-  bbm/BBMgr_Skip_Mirowen.cpp
-  bbm/BBMgr_Skip_RGB.cpp
   bbm/SkipSchemeBase.cpp
-  bbm/BBMgr_MLCFamily.cpp
-  bbm/BBMgr_Skip_MLC.cpp
-  bbm/BBMgr_Skip_MLC2.cpp
-  bbm/BBMgr_Skip_MLC3.cpp
-  bbm/BBMgr_Skip_MLC4.cpp
-  bbm/BBMgr_Skip_MLC5.cpp
-  bbm/BBMgr_Skip_PrivateArea.cpp
-  bbm/BBMgr_Varnock_Nav_Skip.cpp
-  bbm/BBMgr_Pellivar_Nav_Skip.cpp
-  bbm/BBMgr_ReadBack.cpp
-  bbm/BBMgr_Skip_Monahans_ECC.cpp
-  bbm/BBMgr_Skip_With_ReedSolomonECC.cpp
-  bbm/BBMgr_Skip_BCH24EC.cpp
-  bbm/BBMgr_Skip_with_Check_image_ECC.cpp
-  bbm/YtBbtTables.cpp
-  bbm/BBMgr_Skip_OstravelOne.cpp
-  bbm/BBMgr_Skip_YT_BBT.cpp
-  bbm/BBMgr_Skip_BBT.cpp
-  bbm/BBMgr_Skip_Nalvey.cpp
-  bbm/BBMgr_Skip_HCC_EFFS.cpp
-  bbm/BBMgr_UDX_KITV5C.cpp
 )
+include(bbm/codes/sources.cmake)
+include(bbm/skip/sources.cmake)
