@@ -6,6 +6,7 @@ list(APPEND MODULE_SOURCES
   bbm/BadBlockMgrServices.cpp
   bbm/BBSchemeRegistry.cpp
   bbm/BBMgr_Skip.cpp
+  bbm/BBMgr_Qualcomm.cpp
   bbm/SkipSchemeBase.cpp
 )
 include(bbm/codes/sources.cmake)
