@@ -1,5 +1,6 @@
 #include "Bch.h"
 
+#include "BchTables.h"
 #include "Gf.h"
 
 #include <utility>
@@ -87,90 +88,132 @@ bool Gf2Poly::operator==(const Gf2Poly& other) const
 
 std::optional<Gf2Poly> BchGenerator(unsigned m, std::uint32_t primitivePoly, unsigned t)
 {
-    if (m < 2 || m > 16 || t == 0 || !BinaryGaloisField::Create(m, primitivePoly)) return std::nullopt;
-    const std::uint32_t n = (1u << m) - 1;
-    if (2 * t > n) return std::nullopt;
-
-    auto alphaPow = [&](std::uint32_t e) {
-        std::uint32_t r = 1, base = 2;
-        for (; e != 0; e >>= 1) {
-            if (e & 1u) r = GfMultiplyPlain(r, base, primitivePoly, m);
-            base = GfMultiplyPlain(base, base, primitivePoly, m);
-        }
-        return r;
-    };
-
-    std::vector<bool> covered(n, false);
-    Gf2Poly g = Gf2Poly::FromBits(1);
-    for (std::uint32_t i = 1; i <= 2 * t; ++i) {
-        if (covered[i % n]) continue;
-        // Minimal polynomial of alpha^i: the product of (x + beta) over the
-        // conjugates beta = alpha^(i 2^j); its coefficients lie in GF(2).
-        std::vector<std::uint32_t> coef{1};
-        std::uint32_t e = i % n;
-        while (!covered[e]) {
-            covered[e] = true;
-            const std::uint32_t beta = alphaPow(e);
-            std::vector<std::uint32_t> next(coef.size() + 1, 0);
-            for (std::size_t k = 0; k < coef.size(); ++k) {
-                next[k + 1] ^= coef[k];
-                next[k] ^= GfMultiplyPlain(coef[k], beta, primitivePoly, m);
-            }
-            coef.swap(next);
-            e = (2 * e) % n;
-        }
-        Gf2Poly minimal;
-        for (std::size_t k = 0; k < coef.size(); ++k) {
-            if (coef[k] > 1) return std::nullopt;
-            minimal.SetCoefficient(static_cast<unsigned>(k), coef[k] == 1);
-        }
-        g = g * minimal;
-    }
+    const std::vector<std::uint64_t> words = bchtable::GeneratorWords(m, primitivePoly, t);
+    if (words.empty()) return std::nullopt;
+    Gf2Poly g;
+    const int degree = bchtable::Degree(words);
+    for (int i = 0; i <= degree; ++i)
+        if ((words[static_cast<std::size_t>(i) / 64] >> (i % 64)) & 1u) g.SetCoefficient(static_cast<unsigned>(i), true);
     return g;
 }
 
 namespace {
 
-void ShiftLeft(std::uint64_t* reg, unsigned words, unsigned s)
+const std::array<std::uint8_t, 256>& ReverseTable()
 {
-    for (unsigned w = 0; w < words; ++w) {
-        const std::uint64_t next = (w + 1 < words) ? reg[w + 1] >> (64 - s) : 0;
-        reg[w] = (reg[w] << s) | next;
+    static constexpr auto kTable = [] {
+        std::array<std::uint8_t, 256> t{};
+        for (unsigned v = 0; v < 256; ++v) {
+            unsigned r = 0;
+            for (unsigned i = 0; i < 8; ++i)
+                if ((v >> i) & 1u) r |= 0x80u >> i;
+            t[v] = static_cast<std::uint8_t>(r);
+        }
+        return t;
+    }();
+    return kTable;
+}
+
+template <bool Lsb>
+std::uint64_t Take(std::uint8_t b)
+{
+    if constexpr (Lsb)
+        return ReverseTable()[b];
+    else
+        return b;
+}
+
+// One pass over n message bytes, S bytes a step with the sliced tables and
+// the tail a byte a step; W register words (0: `words` words, a loop).
+template <unsigned W, unsigned S, bool Lsb>
+void FeedBytes(std::uint64_t* regp, const std::uint64_t* tables, const std::uint8_t* p, std::size_t n,
+               unsigned words)
+{
+    constexpr bool kFixed = W != 0;
+    const unsigned nw = kFixed ? W : words;
+    std::uint64_t fixedReg[kFixed ? W : 1];
+    std::uint64_t* reg = kFixed ? fixedReg : regp;
+    if constexpr (kFixed)
+        for (unsigned w = 0; w < W; ++w) reg[w] = regp[w];
+
+    auto shift = [&](unsigned s) {
+        for (unsigned w = 0; w + 1 < nw; ++w) reg[w] = (reg[w] << s) | (reg[w + 1] >> (64 - s));
+        reg[nw - 1] <<= s;
+    };
+    auto add = [&](unsigned slice, unsigned v) {
+        const std::uint64_t* e = tables + (static_cast<std::size_t>(slice) * 256 + v) * nw;
+        for (unsigned w = 0; w < nw; ++w) reg[w] ^= e[w];
+    };
+
+    std::size_t i = 0;
+    if constexpr (S > 1) {
+        for (; i + S <= n; i += S) {
+            std::uint64_t d = 0;
+            for (unsigned k = 0; k < S; ++k) d = (d << 8) | Take<Lsb>(p[i + k]);
+            const std::uint64_t u = (reg[0] >> (64 - 8 * S)) ^ d;
+            shift(8 * S);
+            // The first byte has the highest degree: slice S-1.
+            for (unsigned k = 0; k < S; ++k) add(k, static_cast<unsigned>(u >> (8 * k)) & 0xFFu);
+        }
     }
+    for (; i < n; ++i) {
+        const unsigned v = static_cast<unsigned>(reg[0] >> 56) ^ static_cast<unsigned>(Take<Lsb>(p[i]));
+        shift(8);
+        add(0, v);
+    }
+    if constexpr (kFixed)
+        for (unsigned w = 0; w < W; ++w) regp[w] = reg[w];
+}
+
+template <unsigned W, unsigned S>
+std::pair<void (*)(std::uint64_t*, const std::uint64_t*, const std::uint8_t*, std::size_t, unsigned),
+          void (*)(std::uint64_t*, const std::uint64_t*, const std::uint8_t*, std::size_t, unsigned)>
+Kernels()
+{
+    return {&FeedBytes<W, S, false>, &FeedBytes<W, S, true>};
 }
 
 }  // namespace
 
 std::optional<BchEncoder> BchEncoder::Create(unsigned m, std::uint32_t primitivePoly, unsigned t)
 {
-    std::optional<Gf2Poly> g = BchGenerator(m, primitivePoly, t);
-    if (!g) return std::nullopt;
-    const int r = g->Degree();
+    const std::vector<std::uint64_t> words = bchtable::GeneratorWords(m, primitivePoly, t);
+    const int r = bchtable::Degree(words);
     // A byte step needs at least 8 parity bits.
     if (r < 8 || r > static_cast<int>(kMaxParityBits)) return std::nullopt;
-    return BchEncoder(*g, static_cast<unsigned>(r));
+    std::optional<Gf2Poly> g = BchGenerator(m, primitivePoly, t);
+    if (!g) return std::nullopt;
+    if (const bchtable::CatalogueEntry* e = bchtable::FindCompiled(m, primitivePoly, t))
+        return BchEncoder(*g, e->shape.bits, e->shape.slices, e->tables, nullptr);
+    const bchtable::Shape shape = bchtable::ShapeFor(static_cast<unsigned>(r));
+    auto owned = std::make_shared<std::vector<std::uint64_t>>(shape.Entries());
+    bchtable::FillTables(words, shape, owned->data());
+    const std::uint64_t* tables = owned->data();
+    return BchEncoder(*g, shape.bits, shape.slices, tables, std::move(owned));
 }
 
-BchEncoder::BchEncoder(Gf2Poly generator, unsigned bits)
-    : m_generator(std::move(generator)), m_bits(bits), m_words((bits + 63) / 64)
+BchEncoder::BchEncoder(Gf2Poly generator, unsigned bits, unsigned slices, const std::uint64_t* tables,
+                       std::shared_ptr<const std::vector<std::uint64_t>> owned)
+    : m_generator(std::move(generator)),
+      m_bits(bits),
+      m_words((bits + 63) / 64),
+      m_slices(slices),
+      m_table(tables),
+      m_owned(std::move(owned))
 {
-    // g(x) without its x^r term, left-aligned like the register.
-    std::vector<std::uint64_t> gl(m_words, 0);
-    for (unsigned j = 0; j < m_bits; ++j)
-        if (m_generator.Coefficient(j)) {
-            const unsigned pos = m_bits - 1 - j;
-            gl[pos / 64] |= std::uint64_t{1} << (63 - pos % 64);
-        }
-    m_table.assign(256 * static_cast<std::size_t>(m_words), 0);
-    for (unsigned v = 0; v < 256; ++v) {
-        std::uint64_t* reg = m_table.data() + static_cast<std::size_t>(v) * m_words;
-        for (int b = 7; b >= 0; --b) {
-            const bool feedback = ((reg[0] >> 63) & 1u) != ((v >> b) & 1u);
-            ShiftLeft(reg, m_words, 1);
-            if (feedback)
-                for (unsigned w = 0; w < m_words; ++w) reg[w] ^= gl[w];
-        }
-    }
+    // Register sizes of the catalogue's shapes get a kernel with the words
+    // unrolled; any other size runs the same steps over a word loop.
+    auto k = Kernels<0, 1>();
+    if (m_words == 1 && m_slices == 4) k = Kernels<1, 4>();
+    else if (m_words == 1 && m_slices == 2) k = Kernels<1, 2>();
+    else if (m_words == 1) k = Kernels<1, 1>();
+    else if (m_words == 2 && m_slices == 4) k = Kernels<2, 4>();
+    else if (m_words == 3 && m_slices == 2) k = Kernels<3, 2>();
+    else if (m_words == 4 && m_slices == 2) k = Kernels<4, 2>();
+    else if (m_slices == 2) k = Kernels<0, 2>();
+    else if (m_slices == 4) k = Kernels<0, 4>();
+    m_feedMsb = k.first;
+    m_feedLsb = k.second;
 }
 
 BchEncoder::Remainder::Remainder(const BchEncoder& encoder) : m_enc(&encoder) {}
@@ -184,7 +227,7 @@ void BchEncoder::Remainder::PushMsbFirst(std::uint8_t byte)
 {
     const unsigned words = m_enc->m_words;
     const unsigned v = static_cast<unsigned>(m_reg[0] >> 56) ^ byte;
-    const std::uint64_t* entry = m_enc->m_table.data() + static_cast<std::size_t>(v) * words;
+    const std::uint64_t* entry = m_enc->m_table + static_cast<std::size_t>(v) * words;
     for (unsigned w = 0; w + 1 < words; ++w) m_reg[w] = ((m_reg[w] << 8) | (m_reg[w + 1] >> 56)) ^ entry[w];
     m_reg[words - 1] = (m_reg[words - 1] << 8) ^ entry[words - 1];
 }
@@ -196,12 +239,12 @@ void BchEncoder::Remainder::PushLsbFirst(std::uint8_t byte)
 
 void BchEncoder::Remainder::PushMsbFirst(std::span<const std::uint8_t> bytes)
 {
-    for (std::uint8_t b : bytes) PushMsbFirst(b);
+    m_enc->m_feedMsb(m_reg.data(), m_enc->m_table, bytes.data(), bytes.size(), m_enc->m_words);
 }
 
 void BchEncoder::Remainder::PushLsbFirst(std::span<const std::uint8_t> bytes)
 {
-    for (std::uint8_t b : bytes) PushMsbFirst(ReverseBits8(b));
+    m_enc->m_feedLsb(m_reg.data(), m_enc->m_table, bytes.data(), bytes.size(), m_enc->m_words);
 }
 
 bool BchEncoder::Remainder::Coefficient(unsigned i) const
@@ -232,17 +275,7 @@ void BchEncoder::Remainder::ReadLsbFirst(std::span<std::uint8_t> out) const
 
 std::uint8_t ReverseBits8(std::uint8_t b)
 {
-    static constexpr auto kTable = [] {
-        std::array<std::uint8_t, 256> t{};
-        for (unsigned v = 0; v < 256; ++v) {
-            unsigned r = 0;
-            for (unsigned i = 0; i < 8; ++i)
-                if ((v >> i) & 1u) r |= 0x80u >> i;
-            t[v] = static_cast<std::uint8_t>(r);
-        }
-        return t;
-    }();
-    return kTable[b];
+    return ReverseTable()[b];
 }
 
 }  // namespace codes

@@ -1,12 +1,15 @@
 // Binary BCH encoding over GF(2^m): the generator is built from the field's
 // primitive polynomial and the strength t, and the parity R(x) = M(x) x^r
-// mod g(x) is computed a byte per step from a 256-entry table. The encoder
+// mod g(x) is computed up to four message bytes per step from sliced
+// tables (BchTables.h draws the layout), kept in read-only data for the
+// codes the schemes use and built at run time for any other. The encoder
 // is NAND-agnostic; each on-device code is a thin packer (BchCodes.h) that
 // picks the bit order of the message and the layout of the parity.
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -47,6 +50,12 @@ public:
 
     unsigned ParityBits() const { return m_bits; }
     unsigned ParityBytes() const { return (m_bits + 7) / 8; }
+    // Message bytes consumed per table step (1, 2 or 4).
+    unsigned BytesPerStep() const { return m_slices; }
+    // Size of the remainder tables.
+    std::size_t TableBytes() const { return static_cast<std::size_t>(m_slices) * 256 * m_words * 8; }
+    // True when the tables are the compiler's, in read-only data.
+    bool TablesCompiled() const { return m_owned == nullptr; }
     const Gf2Poly& GeneratorPolynomial() const { return m_generator; }
 
     // The running remainder of one message. Message bits enter highest
@@ -78,16 +87,26 @@ public:
     // Entry v = (v(x) x^r mod g(x)), left-aligned words, most significant word first.
     std::span<const std::uint64_t> TableEntry(unsigned v) const
     {
-        return {m_table.data() + static_cast<std::size_t>(v) * m_words, m_words};
+        return {m_table + static_cast<std::size_t>(v) * m_words, m_words};
     }
 
 private:
-    BchEncoder(Gf2Poly generator, unsigned bits);
+    using Feed = void (*)(std::uint64_t* reg, const std::uint64_t* tables, const std::uint8_t* data,
+                          std::size_t n, unsigned words);
+
+    BchEncoder(Gf2Poly generator, unsigned bits, unsigned slices, const std::uint64_t* tables,
+               std::shared_ptr<const std::vector<std::uint64_t>> owned);
 
     Gf2Poly m_generator;
     unsigned m_bits;
     unsigned m_words;
-    std::vector<std::uint64_t> m_table;
+    unsigned m_slices;
+    const std::uint64_t* m_table;  // slice after slice, 256 entries of m_words each
+    // Tables built at run time (codes outside the compiled catalogue); shared
+    // so that copies of the encoder keep pointing at live tables.
+    std::shared_ptr<const std::vector<std::uint64_t>> m_owned;
+    Feed m_feedMsb;  // the step kernel for this register size, bit 7 first
+    Feed m_feedLsb;  // ... bit 0 first
 };
 
 // Bit order reversal of one byte (bit 0 <-> bit 7 ...).

@@ -2,6 +2,7 @@
 
 #include "Bch.h"
 
+#include <array>
 #include <span>
 
 namespace codes {
@@ -74,14 +75,18 @@ void bch_compute_checks(const codeparams* cp, const unsigned char* data, unsigne
 int Ecc_13B_BCH(const unsigned char* in, unsigned char* parity13, int len)
 {
     if (in == nullptr || parity13 == nullptr || len != 515) return -1;
-    BchEncoder::Remainder r(codes::Bch13T8Encoder());
+    // The message order: the data swapped in pairs, then the three tail
+    // bytes reversed; gathered first so that the encoder takes whole steps.
+    std::array<std::uint8_t, 515> order;
     for (int i = 0; i < 512; i += 2) {
-        r.PushLsbFirst(in[i + 1]);
-        r.PushLsbFirst(in[i]);
+        order[i] = in[i + 1];
+        order[i + 1] = in[i];
     }
-    r.PushLsbFirst(in[514]);
-    r.PushLsbFirst(in[513]);
-    r.PushLsbFirst(in[512]);
+    order[512] = in[514];
+    order[513] = in[513];
+    order[514] = in[512];
+    BchEncoder::Remainder r(codes::Bch13T8Encoder());
+    r.PushLsbFirst(order);
     r.ReadLsbFirst(std::span<std::uint8_t>(parity13, 13));
     return 0;
 }

@@ -2,19 +2,6 @@
 
 namespace codes {
 
-std::uint32_t GfMultiplyPlain(std::uint32_t a, std::uint32_t b, std::uint32_t poly, unsigned m)
-{
-    const std::uint32_t top = 1u << m;
-    std::uint32_t r = 0;
-    while (b != 0) {
-        if (b & 1u) r ^= a;
-        b >>= 1;
-        a <<= 1;
-        if (a & top) a ^= poly;
-    }
-    return r;
-}
-
 std::uint32_t DefaultPrimitivePolynomial(unsigned m)
 {
     static constexpr std::uint32_t kPolys[] = {0x7,   0xB,   0x13,   0x25,   0x43,

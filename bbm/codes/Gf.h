@@ -10,8 +10,45 @@ namespace codes {
 
 // Carry-less product of two field elements reduced by the field polynomial
 // `poly` (degree m, bit m set). Needs no tables: used where a field is
-// touched only a few times, such as when a BCH generator is built.
-std::uint32_t GfMultiplyPlain(std::uint32_t a, std::uint32_t b, std::uint32_t poly, unsigned m);
+// touched only a few times, such as when a code's generator and tables are
+// built, also at compile time.
+constexpr std::uint32_t GfMultiplyPlain(std::uint32_t a, std::uint32_t b, std::uint32_t poly, unsigned m)
+{
+    const std::uint32_t top = 1u << m;
+    std::uint32_t r = 0;
+    while (b != 0) {
+        if (b & 1u) r ^= a;
+        b >>= 1;
+        a <<= 1;
+        if (a & top) a ^= poly;
+    }
+    return r;
+}
+
+// alpha^e (alpha = x) by square and multiply, also at compile time.
+constexpr std::uint32_t GfAlphaPowerPlain(std::uint64_t e, std::uint32_t poly, unsigned m)
+{
+    std::uint32_t r = 1, base = 2;
+    for (; e != 0; e >>= 1) {
+        if (e & 1u) r = GfMultiplyPlain(r, base, poly, m);
+        base = GfMultiplyPlain(base, base, poly, m);
+    }
+    return r;
+}
+
+// True when poly has degree m and x generates all 2^m - 1 nonzero elements.
+constexpr bool GfIsPrimitive(unsigned m, std::uint32_t poly)
+{
+    if (m < 2 || m > 16 || (poly >> m) != 1u) return false;
+    const std::uint32_t order = (1u << m) - 1;
+    std::uint32_t x = 1;
+    for (std::uint32_t i = 1; i <= order; ++i) {
+        x <<= 1;
+        if (x >> m) x ^= poly;
+        if (x == 1) return i == order;
+    }
+    return false;
+}
 
 // The customary primitive polynomial of GF(2^m) for m = 2 ... 16
 // (0x7, 0xB, 0x13, 0x25, 0x43, 0x89, 0x11D, 0x211, 0x409, 0x805, 0x1053,

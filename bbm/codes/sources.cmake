@@ -4,6 +4,7 @@ list(APPEND MODULE_SOURCES
   bbm/codes/BitAddressCodes.cpp
   bbm/codes/Crc.cpp
   bbm/codes/Bch.cpp
+  bbm/codes/BchCatalogue.cpp
   bbm/codes/BchCodes.cpp
   bbm/codes/ReedSolomon.cpp
   bbm/codes/RsCodes.cpp
