@@ -1,10 +1,13 @@
-// Cyclic redundancy checks, table-driven a byte per step, described by the
-// usual five parameters (width, polynomial, initial value, reflected or
-// not, final XOR), plus the one check whose register start does not fit
-// that model.
+// Cyclic redundancy checks described by the usual five parameters (width,
+// polynomial, initial value, reflected or not, final XOR), plus the one
+// check whose register start does not fit that model. Eight bytes a step
+// by slicing: eight tables of 256 entries, table k the byte table followed
+// by k zero bytes; the catalogue's checks below have their tables built by
+// the compiler into read-only data, any other check at run time.
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -41,13 +44,20 @@ public:
 
     const CrcParams& Params() const { return m_params; }
     // The byte-step table (reflected or left-aligned as the parameters say).
-    std::uint32_t TableEntry(unsigned v) const { return m_table[v & 0xFFu]; }
+    std::uint32_t TableEntry(unsigned v) const { return m_tables[v & 0xFFu]; }
+    // True when the tables are the compiler's, in read-only data.
+    bool TablesCompiled() const { return m_owned == nullptr; }
+
+    static constexpr unsigned kSlices = 8;
+    using Tables = std::array<std::uint32_t, kSlices * 256>;
 
 private:
     explicit Crc(const CrcParams& params);
 
     CrcParams m_params;
-    std::array<std::uint32_t, 256> m_table{};
+    const std::uint32_t* m_tables;
+    // Tables built at run time; shared so that copies keep them alive.
+    std::shared_ptr<const Tables> m_owned;
 };
 
 // CRC-32 with the polynomial 0x04C11DB7, most significant bit first, whose
