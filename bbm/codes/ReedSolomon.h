@@ -1,10 +1,16 @@
 // Systematic Reed-Solomon encoding over GF(2^m): the generator
 // g(x) = (x + alpha^b)(x + alpha^(b+1)) ... (x + alpha^(b+2t-1)) and the
 // remainder of M(x) x^(2t) mod g(x), message symbols highest degree first.
-// Symbol packing and complementing belong to each on-device code (RsCodes.h).
+// Codes whose check symbols fit 128 bits with a table of at most 16 KB run
+// one table lookup a symbol on a packed register (RsTables.h draws it; the
+// schemes' codes have the table in read-only data); larger ones take the
+// log/antilog form with the generator held as logs. Symbol packing and
+// complementing belong to each on-device code (RsCodes.h).
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -30,13 +36,46 @@ public:
     // The same one symbol at a time, for messages assembled on the fly.
     void Push(std::span<std::uint16_t> remainder, std::uint16_t symbol) const;
 
+    // True when symbols take the packed table steps; TableBytes() their size.
+    bool Packed() const { return m_table != nullptr; }
+    std::size_t TableBytes() const { return static_cast<std::size_t>(m_slices) * 256 * m_words * 8; }
+    // Message symbols consumed per table step.
+    unsigned SymbolsPerStep() const { return m_step; }
+    // True when the tables are the compiler's, in read-only data.
+    bool TableCompiled() const { return Packed() && m_owned == nullptr; }
+
+    // The running remainder of one message, fed a symbol at a time; the
+    // packed form gathers SymbolsPerStep() symbols for each table step.
+    class Register {
+    public:
+        explicit Register(const ReedSolomonEncoder& encoder);
+        void Push(std::uint16_t symbol);
+        void Push(std::span<const std::uint16_t> symbols);
+        // Every byte one symbol (fields of at least 8 bits).
+        void PushBytes(std::span<const std::uint8_t> bytes);
+        // remainder[i] = coefficient of x^i; remainder.size() = CheckSymbols().
+        void Read(std::span<std::uint16_t> remainder) const;
+
+    private:
+        void Step();
+
+        const ReedSolomonEncoder* m_enc;
+        std::array<std::uint64_t, 2> m_reg{};
+        std::uint32_t m_pending = 0;  // gathered symbols, the first in the high bits
+        unsigned m_gathered = 0;
+        std::vector<std::uint16_t> m_slow;  // the log-form register, when not packed
+    };
+
 private:
     BinaryGaloisField m_field;
     std::vector<std::uint16_t> m_gen;
     std::vector<std::uint32_t> m_genLog;  // log of each coefficient; Size() marks a 0
-    // f * g_j for every feedback f (row f, CheckSymbols() + 1 entries), for
-    // fields small enough that the table stays a few tens of kilobytes.
-    std::vector<std::uint16_t> m_products;
+    unsigned m_words = 0;                  // packed register words, 0 for the log form
+    unsigned m_step = 1;                   // symbols a table step
+    unsigned m_slices = 0;                 // byte slices of the tables
+    const std::uint64_t* m_table = nullptr;
+    // Tables built at run time; shared so that copies keep them alive.
+    std::shared_ptr<const std::vector<std::uint64_t>> m_owned;
 };
 
 // Cut a bit string into `bits`-wide symbols: the string is the bytes least

@@ -18,9 +18,10 @@ const ReedSolomonEncoder& Rs10T4Encoder()
 
 void Rs520CheckBytes(const std::uint8_t* data512, std::uint8_t* out10)
 {
-    const ReedSolomonEncoder& enc = Rs10T4Encoder();
+    ReedSolomonEncoder::Register reg(Rs10T4Encoder());
+    reg.PushBytes({data512, 512});
     std::array<std::uint16_t, 8> r{};
-    for (unsigned i = 0; i < 512; ++i) enc.Push(r, data512[i]);
+    reg.Read(r);
     PackSymbolsLsbFirst(r, 10, {out10, 10});
 }
 

@@ -7,6 +7,7 @@ list(APPEND MODULE_SOURCES
   bbm/codes/BchCatalogue.cpp
   bbm/codes/BchCodes.cpp
   bbm/codes/ReedSolomon.cpp
+  bbm/codes/RsCatalogue.cpp
   bbm/codes/RsCodes.cpp
   bbm/codes/CellTable.cpp
 )
