@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <span>
 #include <string>
 
+#include "BchReference.h"
 #include "CodeTestUtil.h"
 
 namespace {
@@ -15,93 +19,25 @@ using codetest::Filled;
 using codetest::Hex;
 using codetest::RandomBytes;
 using Bytes = std::vector<std::uint8_t>;
-using Bits = std::vector<int>;  // coefficient list, index = degree
+using codetest::bchref::Bits;
+using codetest::bchref::CodewordDivides;
+using codetest::bchref::FromHex;
+using codetest::bchref::LsbFirstBits;
+using codetest::bchref::Mod;
+using codetest::bchref::MsbFirstBits;
+using codetest::bchref::PackLsbFirst;
+using codetest::bchref::PackMsbFirst;
+using codetest::bchref::Parity;
 
 // Generators as the code definitions give them (bit i = coefficient of x^i).
 const char* const kG13T8 = "115F914E07B0C138741C5C4FB23";
 const char* const kG13T4 = "1381A10BDA2D8F";
-
-Bits FromHex(const std::string& hex)
-{
-    Bits b;
-    for (auto it = hex.rbegin(); it != hex.rend(); ++it) {
-        const int v = std::stoi(std::string(1, *it), nullptr, 16);
-        for (int i = 0; i < 4; ++i) b.push_back((v >> i) & 1);
-    }
-    while (!b.empty() && b.back() == 0) b.pop_back();
-    return b;
-}
 
 Gf2Poly ToPoly(const Bits& b)
 {
     Gf2Poly p;
     for (std::size_t i = 0; i < b.size(); ++i) p.SetCoefficient(static_cast<unsigned>(i), b[i] != 0);
     return p;
-}
-
-// Long division of a polynomial (coefficients highest degree first) by g;
-// returns the remainder, index = degree.
-Bits Mod(const Bits& highFirst, const Bits& g)
-{
-    const std::size_t r = g.size() - 1;
-    Bits c = highFirst;
-    for (std::size_t i = 0; i + r < c.size(); ++i)
-        if (c[i])
-            for (std::size_t j = 0; j <= r; ++j) c[i + j] ^= g[r - j];
-    Bits rem(r, 0);
-    for (std::size_t j = 0; j < r && j < c.size(); ++j) rem[j] = c[c.size() - 1 - j];
-    return rem;
-}
-
-// Remainder of M(x) x^r mod g for message bits given highest degree first.
-Bits Parity(Bits msgHighFirst, const Bits& g)
-{
-    msgHighFirst.resize(msgHighFirst.size() + g.size() - 1, 0);
-    return Mod(msgHighFirst, g);
-}
-
-Bits MsbFirstBits(const Bytes& d)
-{
-    Bits b;
-    for (std::uint8_t v : d)
-        for (int k = 7; k >= 0; --k) b.push_back((v >> k) & 1);
-    return b;
-}
-
-Bits LsbFirstBits(const Bytes& d)
-{
-    Bits b;
-    for (std::uint8_t v : d)
-        for (int k = 0; k < 8; ++k) b.push_back((v >> k) & 1);
-    return b;
-}
-
-// Remainder coefficients from x^(r-1) down, bit 7 first, zero-padded.
-Bytes PackMsbFirst(const Bits& rem, std::size_t bytes)
-{
-    Bytes out(bytes, 0);
-    std::size_t pos = 0;
-    for (std::size_t j = rem.size(); j-- > 0; ++pos)
-        if (rem[j]) out[pos / 8] |= static_cast<std::uint8_t>(0x80u >> (pos % 8));
-    return out;
-}
-
-// Byte k bit b = coefficient of x^(8k + b).
-Bytes PackLsbFirst(const Bits& rem, std::size_t bytes)
-{
-    Bytes out(bytes, 0);
-    for (std::size_t j = 0; j < rem.size(); ++j)
-        if (rem[j]) out[j / 8] |= static_cast<std::uint8_t>(1u << (j % 8));
-    return out;
-}
-
-// Message plus parity (parity coefficients x^(r-1) ... x^0 appended).
-bool CodewordDivides(Bits msgHighFirst, const Bits& rem, const Bits& g)
-{
-    for (std::size_t j = rem.size(); j-- > 0;) msgHighFirst.push_back(rem[j]);
-    for (int v : Mod(msgHighFirst, g))
-        if (v) return false;
-    return true;
 }
 
 Bytes RunBch4(int (*f)(const unsigned char*, unsigned char*, int, int), const Bytes& d, int parityBytes)
@@ -301,6 +237,89 @@ TEST(BchEncoder, LongParityRegisters)
     xn[0] = 1;
     xn[32767] = 1;  // x^32767 + 1, highest degree first
     for (int v : Mod(xn, g)) ASSERT_EQ(v, 0);
+}
+
+TEST(BchGenerator, SectorCodeOfTheOtherFieldPolynomial)
+{
+    // t = 4 over x^13 + x^4 + x^3 + x + 1: x^52 ... x^0 as 0x14523043AB86AB.
+    const auto g = codes::BchGenerator(13, 0x201B, 4);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->Degree(), 52);
+    EXPECT_TRUE(*g == ToPoly(FromHex("14523043AB86AB")));
+}
+
+// Every register shape the engine picks (words, bytes a step, compiled or
+// built tables, the word loop for long registers) against long division by
+// the encoder's own generator, whole messages, pieces and single bytes.
+TEST(BchEncoder, EveryRegisterShapeAgreesWithDivision)
+{
+    struct Case {
+        unsigned m;
+        std::uint32_t poly;
+        unsigned t;
+        unsigned bits;
+        unsigned bytesPerStep;
+        bool compiled;
+    } cases[] = {
+        {13, 0x201B, 8, 104, 4, true},   {13, 0x2E91, 4, 52, 4, true},  {13, 0x201B, 4, 52, 4, true},
+        {15, 0x8003, 16, 240, 2, true},  {13, 0x201B, 6, 78, 4, false}, {10, 0x409, 3, 30, 2, false},
+        {4, 0x13, 2, 8, 1, false},       {16, 0x1100B, 40, 640, 1, false},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.m) + "/" + std::to_string(c.t);
+        const auto enc = BchEncoder::Create(c.m, c.poly, c.t);
+        ASSERT_TRUE(enc) << name;
+        EXPECT_EQ(enc->ParityBits(), c.bits) << name;
+        EXPECT_EQ(enc->BytesPerStep(), c.bytesPerStep) << name;
+        EXPECT_EQ(enc->TablesCompiled(), c.compiled) << name;
+        if (c.compiled) {
+            EXPECT_LE(enc->TableBytes(), 16u * 1024) << name;
+        }
+        Bits g;
+        for (unsigned i = 0; i <= c.bits; ++i) g.push_back(enc->GeneratorPolynomial().Coefficient(i) ? 1 : 0);
+        const std::size_t nbytes = enc->ParityBytes();
+        for (std::size_t len : {1, 2, 3, 4, 5, 7, 9, 64, 515}) {
+            const Bytes d = RandomBytes(static_cast<std::uint32_t>(len + c.bits), len);
+            const Bytes msb = PackMsbFirst(Parity(MsbFirstBits(d), g), nbytes);
+            const Bytes lsb = PackMsbFirst(Parity(LsbFirstBits(d), g), nbytes);
+            BchEncoder::Remainder whole(*enc), pieces(*enc), single(*enc), reflected(*enc);
+            whole.PushMsbFirst(d);
+            const std::span<const std::uint8_t> all(d);
+            const std::size_t cut = std::min<std::size_t>(3, len);
+            pieces.PushMsbFirst(all.first(1));
+            pieces.PushMsbFirst(all.subspan(1, cut - 1));
+            pieces.PushMsbFirst(all.subspan(cut));
+            for (std::uint8_t v : d) single.PushMsbFirst(v);
+            reflected.PushLsbFirst(d);
+            Bytes out(nbytes);
+            whole.ReadMsbFirst(out);
+            EXPECT_EQ(out, msb) << name << " length " << len;
+            pieces.ReadMsbFirst(out);
+            EXPECT_EQ(out, msb) << name << " length " << len << " in pieces";
+            single.ReadMsbFirst(out);
+            EXPECT_EQ(out, msb) << name << " length " << len << " byte by byte";
+            reflected.ReadMsbFirst(out);
+            EXPECT_EQ(out, lsb) << name << " length " << len << " bit 0 first";
+        }
+    }
+}
+
+TEST(BchEncoder, CopiesOfARunTimeEncoderKeepTheirTables)
+{
+    std::optional<BchEncoder> copy;
+    {
+        const auto enc = BchEncoder::Create(13, 0x201B, 6);
+        ASSERT_TRUE(enc);
+        copy = *enc;
+    }
+    const Bytes d = RandomBytes(21, 512);
+    Bits g;
+    for (unsigned i = 0; i <= copy->ParityBits(); ++i) g.push_back(copy->GeneratorPolynomial().Coefficient(i) ? 1 : 0);
+    BchEncoder::Remainder r(*copy);
+    r.PushMsbFirst(d);
+    Bytes out(copy->ParityBytes());
+    r.ReadMsbFirst(out);
+    EXPECT_EQ(out, PackMsbFirst(Parity(MsbFirstBits(d), g), out.size()));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "CodeTestUtil.h"
+#include "CrcReference.h"
 
 namespace {
 
@@ -12,32 +13,12 @@ using codes::Crc;
 using codes::CrcParams;
 using codetest::RandomBytes;
 using Bytes = std::vector<std::uint8_t>;
+using codetest::crcref::RefCrc;
+using codetest::crcref::RefPresetFirstWord;
 
 Bytes Ascii(std::string_view s)
 {
     return Bytes(s.begin(), s.end());
-}
-
-// The textbook shift register, one message bit at a time.
-std::uint32_t RefCrc(const CrcParams& p, const Bytes& d)
-{
-    const std::uint32_t top = 1u << (p.width - 1);
-    const std::uint32_t mask = p.width == 32 ? 0xFFFFFFFFu : (1u << p.width) - 1;
-    std::uint32_t r = p.init & mask;
-    for (std::uint8_t byte : d)
-        for (int i = 0; i < 8; ++i) {
-            const int bit = p.reflected ? (byte >> i) & 1 : (byte >> (7 - i)) & 1;
-            const bool fb = ((r & top) != 0) != (bit != 0);
-            r = (r << 1) & mask;
-            if (fb) r ^= p.poly & mask;
-        }
-    if (p.reflected) {
-        std::uint32_t x = 0;
-        for (unsigned i = 0; i < p.width; ++i)
-            if ((r >> i) & 1u) x |= 1u << (p.width - 1 - i);
-        r = x;
-    }
-    return (r ^ p.xorOut) & mask;
 }
 
 TEST(Crc, CatalogueCheckValues)
@@ -123,20 +104,6 @@ TEST(Crc, RejectsWidthsOutsideOneTo32)
     EXPECT_FALSE(Crc::Create({33, 1, 0, false, 0}));
 }
 
-// The register preset with the complement of the first word and fed the
-// remaining bits one at a time, no zero bits appended.
-std::uint32_t RefPresetFirstWord(const Bytes& d)
-{
-    std::uint32_t r = ~(std::uint32_t{d[0]} << 24 | std::uint32_t{d[1]} << 16 | std::uint32_t{d[2]} << 8 | d[3]);
-    for (std::size_t i = 4; i < d.size(); ++i)
-        for (int b = 7; b >= 0; --b) {
-            const bool top = (r & 0x80000000u) != 0;
-            r = (r << 1) | ((d[i] >> b) & 1u);
-            if (top) r ^= 0x04C11DB7u;
-        }
-    return ~r;
-}
-
 TEST(Crc32PresetFirstWord, AgreesWithTheBitSerialDefinition)
 {
     // An empty list page: magic, count 0, end magic, then 0xFF.
@@ -162,6 +129,14 @@ TEST(Crc32PresetFirstWord, DiffersFromThePublishedCrc32)
 TEST(Crc32PresetFirstWord, NeedsFourBytes)
 {
     EXPECT_FALSE(codes::Crc32PresetFirstWord(Bytes{1, 2, 3}).has_value());
+}
+
+TEST(Crc, SchemeChecksUseCompiledTables)
+{
+    for (const CrcParams& p : {codes::kCrc32Ieee, codes::kCrc16Poly8005Init4F4E, codes::kCrc32Poly00011021Reflected,
+                               CrcParams{32, 0x04C11DB7, 0, false, 0}})
+        EXPECT_TRUE(Crc::Create(p)->TablesCompiled()) << p.width << " " << p.poly;
+    EXPECT_FALSE(Crc::Create({12, 0x80F, 0x123, false, 0x5})->TablesCompiled());
 }
 
 }  // namespace

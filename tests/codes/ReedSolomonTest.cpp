@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
+#include <string>
 
 #include "CodeTestUtil.h"
+#include "RsReference.h"
 
 namespace {
 
@@ -14,117 +17,16 @@ using codetest::Filled;
 using codetest::Hex;
 using codetest::RandomBytes;
 using Bytes = std::vector<std::uint8_t>;
-using Poly = std::vector<std::uint32_t>;  // coefficients, index = degree
-
-// Field arithmetic written here on its own: shift-and-add with reduction.
-struct Field {
-    unsigned m;
-    std::uint32_t poly;
-    std::uint32_t Mul(std::uint32_t a, std::uint32_t b) const
-    {
-        std::uint32_t r = 0;
-        for (unsigned i = 0; i < m; ++i) {
-            if ((b >> i) & 1u) r ^= a;
-            a <<= 1;
-            if (a >> m) a ^= poly;
-        }
-        return r;
-    }
-    std::uint32_t Pow(std::uint32_t e) const
-    {
-        std::uint32_t r = 1;
-        for (std::uint32_t i = 0; i < e; ++i) r = Mul(r, 2);
-        return r;
-    }
-};
-
-const Field kF9{9, 0x211};
-const Field kF10{10, 0x409};
-
-// Generator of the NFC code as the definition lists it, g8 = 1.
-Poly NfcGenerator()
-{
-    const std::uint32_t powers[8] = {36, 427, 227, 130, 112, 121, 209, 400};  // g0 ... g7
-    Poly g;
-    for (std::uint32_t e : powers) g.push_back(kF9.Pow(e));
-    g.push_back(1);
-    return g;
-}
-
-Poly ProductOfRoots(const Field& f, unsigned count)
-{
-    Poly g{1};
-    for (unsigned i = 1; i <= count; ++i) {
-        const std::uint32_t root = f.Pow(i);
-        Poly n(g.size() + 1, 0);
-        for (std::size_t k = 0; k < g.size(); ++k) {
-            n[k + 1] ^= g[k];
-            n[k] ^= f.Mul(g[k], root);
-        }
-        g = n;
-    }
-    return g;
-}
-
-// Long division: message symbols highest degree first, times x^r, mod g.
-Poly Remainder(const Field& f, const std::vector<std::uint32_t>& msg, const Poly& g)
-{
-    const std::size_t r = g.size() - 1;
-    std::vector<std::uint32_t> c = msg;
-    c.resize(msg.size() + r, 0);
-    for (std::size_t i = 0; i < msg.size(); ++i) {
-        const std::uint32_t q = c[i];
-        if (q == 0) continue;
-        for (std::size_t j = 0; j <= r; ++j) c[i + j] ^= f.Mul(q, g[r - j]);
-    }
-    Poly rem(r);
-    for (std::size_t j = 0; j < r; ++j) rem[j] = c[c.size() - 1 - j];
-    return rem;
-}
-
-bool CodewordDivides(const Field& f, std::vector<std::uint32_t> msg, const Poly& rem, const Poly& g)
-{
-    for (std::size_t j = rem.size(); j-- > 0;) msg.push_back(rem[j]);
-    const std::size_t r = g.size() - 1;
-    for (std::size_t i = 0; i + r < msg.size(); ++i) {
-        const std::uint32_t q = msg[i];
-        if (q)
-            for (std::size_t j = 0; j <= r; ++j) msg[i + j] ^= f.Mul(q, g[r - j]);
-    }
-    for (std::size_t j = 0; j < r; ++j)
-        if (msg[msg.size() - 1 - j]) return false;
-    return true;
-}
-
-// The NFC message: 519 bytes complemented, a bit string least significant
-// bit first, cut into 9-bit symbols.
-std::vector<std::uint32_t> NfcSymbols(const Bytes& in)
-{
-    std::vector<int> bits;
-    for (std::size_t i = 0; i < 519; ++i)
-        for (int k = 0; k < 8; ++k) bits.push_back(((in[i] ^ 0xFF) >> k) & 1);
-    std::vector<std::uint32_t> sym;
-    for (std::size_t s = 0; 9 * s < bits.size(); ++s) {
-        std::uint32_t v = 0;
-        for (int b = 0; b < 9; ++b)
-            if (9 * s + b < bits.size() && bits[9 * s + b]) v |= 1u << b;
-        sym.push_back(v);
-    }
-    return sym;
-}
-
-// r7 first, each symbol least significant bit first, complemented.
-Bytes NfcPack(const Poly& rem)
-{
-    Bytes out(9, 0);
-    std::size_t pos = 0;
-    for (int k = 7; k >= 0; --k)
-        for (int b = 0; b < 9; ++b, ++pos)
-            if ((rem[static_cast<std::size_t>(k)] >> b) & 1u) out[pos / 8] |= static_cast<std::uint8_t>(1u << (pos % 8));
-    for (auto& v : out) v = static_cast<std::uint8_t>(~v);
-    return out;
-}
-
+using codetest::rsref::CodewordDivides;
+using codetest::rsref::Field;
+using codetest::rsref::kF10;
+using codetest::rsref::kF9;
+using codetest::rsref::NfcGenerator;
+using codetest::rsref::NfcPack;
+using codetest::rsref::NfcSymbols;
+using codetest::rsref::Poly;
+using codetest::rsref::ProductOfRoots;
+using codetest::rsref::Remainder;
 Bytes RunCalcEcc(const Bytes& in)
 {
     Bytes out(16, 0x5A);
@@ -219,7 +121,7 @@ TEST(Rs520CheckBytes, AgreesWithPolynomialDivisionOnRandomSectors)
 
 TEST(ReedSolomonEncoder, LargeFieldsAndOtherFirstRoots)
 {
-    // GF(2^13) takes the log/antilog path instead of the product table.
+    // GF(2^13): a field outside the compiled codes, its table built at run time.
     const Field f13{13, 0x201B};
     const auto field = codes::BinaryGaloisField::Create(13);
     ASSERT_TRUE(field);
@@ -264,6 +166,102 @@ TEST(SymbolPacking, UnpackAndPackAreInverse)
     std::vector<std::uint16_t> one(1);
     EXPECT_EQ(codes::UnpackSymbolsLsbFirst(d, 9, true, one), 1u);
     EXPECT_EQ(one[0], static_cast<std::uint16_t>((~(d[0] | d[1] << 8)) & 0x1FF));
+}
+
+// (x + alpha^b) ... (x + alpha^(b + checks - 1)), written out on its own.
+Poly GeneratorFromRoots(const Field& f, unsigned checks, unsigned firstRoot)
+{
+    Poly g{1};
+    for (unsigned i = 0; i < checks; ++i) {
+        const std::uint32_t root = f.Pow(firstRoot + i);
+        Poly n(g.size() + 1, 0);
+        for (std::size_t k = 0; k < g.size(); ++k) {
+            n[k + 1] ^= g[k];
+            n[k] ^= f.Mul(g[k], root);
+        }
+        g = n;
+    }
+    return g;
+}
+
+TEST(ReedSolomonEncoder, SystemBlockGeneratorInLogForm)
+{
+    // GF(2^10), roots alpha^0 ... alpha^5: after the leading 1, highest
+    // degree first, alpha^966, alpha^303, alpha^603, alpha^308, alpha^976, alpha^15.
+    const ReedSolomonEncoder enc(*codes::BinaryGaloisField::Create(10, 0x409), 6, 0);
+    const std::uint32_t logs[6] = {966, 303, 603, 308, 976, 15};
+    ASSERT_EQ(enc.Generator().size(), 7u);
+    EXPECT_EQ(enc.Generator()[6], 1u);
+    for (std::size_t k = 0; k < 6; ++k) EXPECT_EQ(enc.Generator()[5 - k], kF10.Pow(logs[k])) << k;
+    // Eight zero check bytes for a zero sector: the remainder of 0 is 0.
+    std::vector<std::uint16_t> zeros(520, 0), rem(6, 0xFFFF);
+    enc.Encode(zeros, rem);
+    EXPECT_EQ(rem, std::vector<std::uint16_t>(6, 0));
+}
+
+// The packed register with compiled and run-time tables, one to three
+// symbols a step, and the log form of a code past 128 bits, against long
+// division: whole messages, symbol by symbol (read between steps, with
+// symbols still gathered) and in pieces.
+TEST(ReedSolomonEncoder, EveryFormAgreesWithDivision)
+{
+    struct Case {
+        Field f;
+        unsigned checks;
+        unsigned firstRoot;
+        bool packed;
+        bool compiled;
+        unsigned symbolsPerStep;
+    } cases[] = {
+        {kF9, 8, 1, true, true, 3},
+        {kF10, 8, 1, true, true, 3},
+        {kF10, 6, 0, true, true, 3},
+        {{13, 0x201B}, 6, 0, true, false, 2},
+        {{8, 0x11D}, 16, 0, true, false, 3},
+        {{13, 0x201B}, 12, 1, false, false, 1},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.f.m) + "/" + std::to_string(c.checks);
+        const ReedSolomonEncoder enc(*codes::BinaryGaloisField::Create(c.f.m, c.f.poly), c.checks, c.firstRoot);
+        EXPECT_EQ(enc.Packed(), c.packed) << name;
+        EXPECT_EQ(enc.TableCompiled(), c.compiled) << name;
+        if (c.packed) {
+            EXPECT_EQ(enc.SymbolsPerStep(), c.symbolsPerStep) << name;
+            EXPECT_LE(enc.TableBytes(), 16u * 1024) << name;
+        }
+        const Poly g = GeneratorFromRoots(c.f, c.checks, c.firstRoot);
+        ASSERT_EQ(enc.Generator().size(), g.size()) << name;
+        std::mt19937 gen(c.f.m * 100 + c.checks);
+        for (std::size_t len : {1, 2, 4, 5, 300}) {
+            std::vector<std::uint32_t> msg(len);
+            std::vector<std::uint16_t> msg16(len);
+            for (std::size_t i = 0; i < len; ++i)
+                msg16[i] = static_cast<std::uint16_t>(msg[i] = gen() & ((1u << c.f.m) - 1));
+            std::vector<std::uint16_t> rem(c.checks);
+            enc.Encode(msg16, rem);
+            const Poly ref = Remainder(c.f, msg, g);
+            for (std::size_t j = 0; j < c.checks; ++j) EXPECT_EQ(rem[j], ref[j]) << name << " length " << len;
+
+            ReedSolomonEncoder::Register single(enc), pieces(enc);
+            for (std::size_t i = 0; i < len; ++i) {
+                single.Push(msg16[i]);
+                if (i < 6) {
+                    single.Read(rem);
+                    const Poly prefix =
+                        Remainder(c.f, std::vector<std::uint32_t>(msg.begin(), msg.begin() + i + 1), g);
+                    for (std::size_t j = 0; j < c.checks; ++j)
+                        EXPECT_EQ(rem[j], prefix[j]) << name << " after " << i + 1 << " symbols";
+                }
+            }
+            single.Read(rem);
+            for (std::size_t j = 0; j < c.checks; ++j) EXPECT_EQ(rem[j], ref[j]) << name << " symbol by symbol";
+            const std::span<const std::uint16_t> all(msg16);
+            pieces.Push(all.first(1));
+            pieces.Push(all.subspan(1));
+            pieces.Read(rem);
+            for (std::size_t j = 0; j < c.checks; ++j) EXPECT_EQ(rem[j], ref[j]) << name << " in pieces";
+        }
+    }
 }
 
 }  // namespace
