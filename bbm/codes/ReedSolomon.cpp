@@ -1,5 +1,7 @@
 #include "ReedSolomon.h"
 
+#include <algorithm>
+
 #include "RsTables.h"
 
 namespace codes {
@@ -180,23 +182,29 @@ std::size_t UnpackSymbolsLsbFirst(std::span<const std::uint8_t> bytes, unsigned 
 {
     if (bits == 0 || bits > 16) return 0;
     const std::size_t totalBits = bytes.size() * 8;
-    const std::size_t count = (totalBits + bits - 1) / bits;
-    const std::uint8_t flip = complement ? 0xFF : 0x00;
+    const std::size_t count = std::min((totalBits + bits - 1) / bits, symbols.size());
+    const std::uint32_t flip = complement ? 0xFFFFFFu : 0u;
+    const std::uint32_t mask = (1u << bits) - 1;
+    // Symbol s starts at string bit bits * s: three bytes from there hold
+    // all of it (bits + 7 <= 23), read without a branch while they exist.
     std::size_t s = 0;
-    std::uint32_t acc = 0;
-    unsigned have = 0;
-    for (std::uint8_t b : bytes) {
-        if (s >= symbols.size()) break;
-        acc |= static_cast<std::uint32_t>(b ^ flip) << have;
-        have += 8;
-        while (have >= bits && s < symbols.size()) {
-            symbols[s++] = static_cast<std::uint16_t>(acc & ((1u << bits) - 1));
-            acc >>= bits;
-            have -= bits;
-        }
+    for (; s < count; ++s) {
+        const std::size_t pos = bits * s, i = pos / 8;
+        if (i + 3 > bytes.size()) break;
+        const std::uint32_t v = (static_cast<std::uint32_t>(bytes[i]) | static_cast<std::uint32_t>(bytes[i + 1]) << 8 |
+                                 static_cast<std::uint32_t>(bytes[i + 2]) << 16) ^
+                                flip;
+        symbols[s] = static_cast<std::uint16_t>((v >> (pos % 8)) & mask);
     }
-    if (have > 0 && s < symbols.size() && s < count) symbols[s++] = static_cast<std::uint16_t>(acc);
-    return s;
+    // The last symbols, whose three bytes run past the string: missing bits 0.
+    for (; s < count; ++s) {
+        const std::size_t pos = bits * s;
+        std::uint32_t v = 0;
+        for (std::size_t k = 0; k < 3 && pos / 8 + k < bytes.size(); ++k)
+            v |= static_cast<std::uint32_t>(bytes[pos / 8 + k] ^ (flip & 0xFFu)) << (8 * k);
+        symbols[s] = static_cast<std::uint16_t>((v >> (pos % 8)) & mask);
+    }
+    return count;
 }
 
 void PackSymbolsLsbFirst(std::span<const std::uint16_t> symbols, unsigned bits, std::span<std::uint8_t> out)

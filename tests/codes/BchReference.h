@@ -10,6 +10,10 @@ namespace codetest::bchref {
 using Bytes = std::vector<std::uint8_t>;
 using Bits = std::vector<int>;  // coefficient list, index = degree
 
+// Generators as the code definitions give them (bit i = coefficient of x^i).
+inline constexpr const char* kG13T8 = "115F914E07B0C138741C5C4FB23";
+inline constexpr const char* kG13T4 = "1381A10BDA2D8F";
+
 inline Bits FromHex(const std::string& hex)
 {
     Bits b;
@@ -84,6 +88,21 @@ inline bool CodewordDivides(Bits msgHighFirst, const Bits& rem, const Bits& g)
     for (int v : Mod(msgHighFirst, g))
         if (v) return false;
     return true;
+}
+
+// The message order of the 515-byte code: data pairs swapped, the three
+// tail bytes reversed, every byte least significant bit first.
+inline Bits Ecc13BMessage(const Bytes& d)
+{
+    Bytes order;
+    for (int i = 0; i < 512; i += 2) {
+        order.push_back(d[i + 1]);
+        order.push_back(d[i]);
+    }
+    order.push_back(d[514]);
+    order.push_back(d[513]);
+    order.push_back(d[512]);
+    return LsbFirstBits(order);
 }
 
 }  // namespace codetest::bchref

@@ -21,6 +21,9 @@ using codetest::RandomBytes;
 using Bytes = std::vector<std::uint8_t>;
 using codetest::bchref::Bits;
 using codetest::bchref::CodewordDivides;
+using codetest::bchref::Ecc13BMessage;
+using codetest::bchref::kG13T4;
+using codetest::bchref::kG13T8;
 using codetest::bchref::FromHex;
 using codetest::bchref::LsbFirstBits;
 using codetest::bchref::Mod;
@@ -29,9 +32,6 @@ using codetest::bchref::PackLsbFirst;
 using codetest::bchref::PackMsbFirst;
 using codetest::bchref::Parity;
 
-// Generators as the code definitions give them (bit i = coefficient of x^i).
-const char* const kG13T8 = "115F914E07B0C138741C5C4FB23";
-const char* const kG13T4 = "1381A10BDA2D8F";
 
 Gf2Poly ToPoly(const Bits& b)
 {
@@ -69,21 +69,6 @@ Bytes RunEcc13B(const Bytes& d)
     Bytes p(13, 0xEE);
     EXPECT_EQ(Ecc_13B_BCH(d.data(), p.data(), 515), 0);
     return p;
-}
-
-// The message order of the 515-byte code: data pairs swapped, the three
-// tail bytes reversed, every byte least significant bit first.
-Bits Ecc13BMessage(const Bytes& d)
-{
-    Bytes order;
-    for (int i = 0; i < 512; i += 2) {
-        order.push_back(d[i + 1]);
-        order.push_back(d[i]);
-    }
-    order.push_back(d[514]);
-    order.push_back(d[513]);
-    order.push_back(d[512]);
-    return LsbFirstBits(order);
 }
 
 TEST(BchGenerator, BuiltFromFieldAndStrengthMatchesTheGivenConstants)
