@@ -86,15 +86,24 @@ bool Gf2Poly::operator==(const Gf2Poly& other) const
     return m_words == other.m_words;
 }
 
-std::optional<Gf2Poly> BchGenerator(unsigned m, std::uint32_t primitivePoly, unsigned t)
+namespace {
+
+Gf2Poly FromWords(const std::vector<std::uint64_t>& words)
 {
-    const std::vector<std::uint64_t> words = bchtable::GeneratorWords(m, primitivePoly, t);
-    if (words.empty()) return std::nullopt;
     Gf2Poly g;
     const int degree = bchtable::Degree(words);
     for (int i = 0; i <= degree; ++i)
         if ((words[static_cast<std::size_t>(i) / 64] >> (i % 64)) & 1u) g.SetCoefficient(static_cast<unsigned>(i), true);
     return g;
+}
+
+}  // namespace
+
+std::optional<Gf2Poly> BchGenerator(unsigned m, std::uint32_t primitivePoly, unsigned t)
+{
+    const std::vector<std::uint64_t> words = bchtable::GeneratorWords(m, primitivePoly, t);
+    if (words.empty()) return std::nullopt;
+    return FromWords(words);
 }
 
 namespace {
@@ -181,15 +190,13 @@ std::optional<BchEncoder> BchEncoder::Create(unsigned m, std::uint32_t primitive
     const int r = bchtable::Degree(words);
     // A byte step needs at least 8 parity bits.
     if (r < 8 || r > static_cast<int>(kMaxParityBits)) return std::nullopt;
-    std::optional<Gf2Poly> g = BchGenerator(m, primitivePoly, t);
-    if (!g) return std::nullopt;
     if (const bchtable::CatalogueEntry* e = bchtable::FindCompiled(m, primitivePoly, t))
-        return BchEncoder(*g, e->shape.bits, e->shape.slices, e->tables, nullptr);
+        return BchEncoder(FromWords(words), e->shape.bits, e->shape.slices, e->tables, nullptr);
     const bchtable::Shape shape = bchtable::ShapeFor(static_cast<unsigned>(r));
     auto owned = std::make_shared<std::vector<std::uint64_t>>(shape.Entries());
     bchtable::FillTables(words, shape, owned->data());
     const std::uint64_t* tables = owned->data();
-    return BchEncoder(*g, shape.bits, shape.slices, tables, std::move(owned));
+    return BchEncoder(FromWords(words), shape.bits, shape.slices, tables, std::move(owned));
 }
 
 BchEncoder::BchEncoder(Gf2Poly generator, unsigned bits, unsigned slices, const std::uint64_t* tables,
