@@ -134,32 +134,29 @@ void ReedSolomonEncoder::Register::Push(std::uint16_t symbol)
     if (++m_gathered == m_enc->m_step) Step();
 }
 
-void ReedSolomonEncoder::Register::Push(std::span<const std::uint16_t> symbols)
+template <typename Sym>
+void ReedSolomonEncoder::Register::PushMany(const Sym* p, std::size_t n)
 {
     std::size_t i = 0;
     if (m_enc->m_words != 0) {
         const unsigned step = m_enc->m_step;
-        for (; m_gathered != 0 && i < symbols.size(); ++i) Push(symbols[i]);
-        const std::size_t whole = (symbols.size() - i) / step * step;
-        Feed(m_reg.data(), m_enc->m_table, symbols.data() + i, whole, m_enc->m_field.Degree(), step, m_enc->m_words,
+        for (; m_gathered != 0 && i < n; ++i) Push(p[i]);
+        const std::size_t whole = (n - i) / step * step;
+        Feed(m_reg.data(), m_enc->m_table, p + i, whole, m_enc->m_field.Degree(), step, m_enc->m_words,
              m_enc->m_slices);
         i += whole;
     }
-    for (; i < symbols.size(); ++i) Push(symbols[i]);
+    for (; i < n; ++i) Push(p[i]);
+}
+
+void ReedSolomonEncoder::Register::Push(std::span<const std::uint16_t> symbols)
+{
+    PushMany(symbols.data(), symbols.size());
 }
 
 void ReedSolomonEncoder::Register::PushBytes(std::span<const std::uint8_t> bytes)
 {
-    std::size_t i = 0;
-    if (m_enc->m_words != 0) {
-        const unsigned step = m_enc->m_step;
-        for (; m_gathered != 0 && i < bytes.size(); ++i) Push(bytes[i]);
-        const std::size_t whole = (bytes.size() - i) / step * step;
-        Feed(m_reg.data(), m_enc->m_table, bytes.data() + i, whole, m_enc->m_field.Degree(), step, m_enc->m_words,
-             m_enc->m_slices);
-        i += whole;
-    }
-    for (; i < bytes.size(); ++i) Push(bytes[i]);
+    PushMany(bytes.data(), bytes.size());
 }
 
 void ReedSolomonEncoder::Register::Read(std::span<std::uint16_t> remainder) const

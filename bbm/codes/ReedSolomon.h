@@ -1,10 +1,10 @@
 // Systematic Reed-Solomon encoding over GF(2^m): the generator
 // g(x) = (x + alpha^b)(x + alpha^(b+1)) ... (x + alpha^(b+2t-1)) and the
 // remainder of M(x) x^(2t) mod g(x), message symbols highest degree first.
-// Codes whose check symbols fit 128 bits with a table of at most 16 KB run
-// one table lookup a symbol on a packed register (RsTables.h draws it; the
-// schemes' codes have the table in read-only data); larger ones take the
-// log/antilog form with the generator held as logs. Symbol packing and
+// Codes whose check symbols fit 128 bits run on a packed register, up to
+// three symbols a step from byte-sliced tables of at most 16 KB (RsTables.h
+// draws it; the schemes' codes have the tables in read-only data); larger
+// ones take the log/antilog form with the generator held as logs. Symbol packing and
 // complementing belong to each on-device code (RsCodes.h).
 #pragma once
 #include <array>
@@ -58,6 +58,8 @@ public:
 
     private:
         void Step();
+        template <typename Sym>
+        void PushMany(const Sym* p, std::size_t n);
 
         const ReedSolomonEncoder* m_enc;
         std::array<std::uint64_t, 2> m_reg{};

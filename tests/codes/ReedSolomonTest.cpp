@@ -126,16 +126,7 @@ TEST(ReedSolomonEncoder, LargeFieldsAndOtherFirstRoots)
     const auto field = codes::BinaryGaloisField::Create(13);
     ASSERT_TRUE(field);
     const ReedSolomonEncoder enc(*field, 6, 0);
-    Poly g{1};
-    for (unsigned i = 0; i < 6; ++i) {
-        const std::uint32_t root = f13.Pow(i);
-        Poly n(g.size() + 1, 0);
-        for (std::size_t k = 0; k < g.size(); ++k) {
-            n[k + 1] ^= g[k];
-            n[k] ^= f13.Mul(g[k], root);
-        }
-        g = n;
-    }
+    const Poly g = ProductOfRoots(f13, 6, 0);
     ASSERT_EQ(enc.Generator().size(), g.size());
     for (std::size_t i = 0; i < g.size(); ++i) EXPECT_EQ(enc.Generator()[i], g[i]) << i;
     std::mt19937 gen(8);
@@ -166,22 +157,6 @@ TEST(SymbolPacking, UnpackAndPackAreInverse)
     std::vector<std::uint16_t> one(1);
     EXPECT_EQ(codes::UnpackSymbolsLsbFirst(d, 9, true, one), 1u);
     EXPECT_EQ(one[0], static_cast<std::uint16_t>((~(d[0] | d[1] << 8)) & 0x1FF));
-}
-
-// (x + alpha^b) ... (x + alpha^(b + checks - 1)), written out on its own.
-Poly GeneratorFromRoots(const Field& f, unsigned checks, unsigned firstRoot)
-{
-    Poly g{1};
-    for (unsigned i = 0; i < checks; ++i) {
-        const std::uint32_t root = f.Pow(firstRoot + i);
-        Poly n(g.size() + 1, 0);
-        for (std::size_t k = 0; k < g.size(); ++k) {
-            n[k + 1] ^= g[k];
-            n[k] ^= f.Mul(g[k], root);
-        }
-        g = n;
-    }
-    return g;
 }
 
 TEST(ReedSolomonEncoder, SystemBlockGeneratorInLogForm)
@@ -229,7 +204,7 @@ TEST(ReedSolomonEncoder, EveryFormAgreesWithDivision)
             EXPECT_EQ(enc.SymbolsPerStep(), c.symbolsPerStep) << name;
             EXPECT_LE(enc.TableBytes(), 16u * 1024) << name;
         }
-        const Poly g = GeneratorFromRoots(c.f, c.checks, c.firstRoot);
+        const Poly g = ProductOfRoots(c.f, c.checks, c.firstRoot);
         ASSERT_EQ(enc.Generator().size(), g.size()) << name;
         std::mt19937 gen(c.f.m * 100 + c.checks);
         for (std::size_t len : {1, 2, 4, 5, 300}) {

@@ -45,11 +45,12 @@ inline Poly NfcGenerator()
     return g;
 }
 
-inline Poly ProductOfRoots(const Field& f, unsigned count)
+// (x + alpha^b) ... (x + alpha^(b + count - 1)).
+inline Poly ProductOfRoots(const Field& f, unsigned count, unsigned firstRoot = 1)
 {
     Poly g{1};
-    for (unsigned i = 1; i <= count; ++i) {
-        const std::uint32_t root = f.Pow(i);
+    for (unsigned i = 0; i < count; ++i) {
+        const std::uint32_t root = f.Pow(firstRoot + i);
         Poly n(g.size() + 1, 0);
         for (std::size_t k = 0; k < g.size(); ++k) {
             n[k + 1] ^= g[k];
