@@ -82,18 +82,17 @@ inline void StepPacked(std::uint64_t* reg, const std::uint64_t* tables, std::uin
     }
 }
 
-// Whole steps over n symbols (n a multiple of the step), the register in
-// locals so that the words stay in machine registers.
-template <unsigned W, unsigned Slices, typename Sym>
-void FeedPacked(std::uint64_t* regp, const std::uint64_t* tables, const Sym* p, std::size_t n, unsigned m,
-                unsigned step)
+// Whole steps over n symbols (n a multiple of the step), K symbols a step
+// and the register in locals so that the words stay in machine registers.
+template <unsigned W, unsigned Slices, unsigned K, typename Sym>
+void FeedPacked(std::uint64_t* regp, const std::uint64_t* tables, const Sym* p, std::size_t n, unsigned m)
 {
     std::uint64_t reg[W];
     for (unsigned w = 0; w < W; ++w) reg[w] = regp[w];
-    const unsigned bits = m * step;
-    for (std::size_t i = 0; i < n; i += step) {
+    const unsigned bits = m * K;
+    for (std::size_t i = 0; i < n; i += K) {
         std::uint64_t in = 0;
-        for (unsigned k = 0; k < step; ++k) in = (in << m) | p[i + k];
+        for (unsigned k = 0; k < K; ++k) in = (in << m) | p[i + k];
         StepPacked<W, Slices>(reg, tables, in, bits, W, Slices);
     }
     for (unsigned w = 0; w < W; ++w) regp[w] = reg[w];
@@ -104,8 +103,8 @@ void Feed(std::uint64_t* reg, const std::uint64_t* tables, const Sym* p, std::si
           unsigned words, unsigned slices)
 {
     // The catalogue's shapes unrolled; any other through the generic loop.
-    if (words == 2 && slices == 4) return FeedPacked<2, 4>(reg, tables, p, n, m, step);
-    if (words == 1 && slices == 4) return FeedPacked<1, 4>(reg, tables, p, n, m, step);
+    if (words == 2 && slices == 4 && step == 3) return FeedPacked<2, 4, 3>(reg, tables, p, n, m);
+    if (words == 1 && slices == 4 && step == 3) return FeedPacked<1, 4, 3>(reg, tables, p, n, m);
     const unsigned bits = m * step;
     for (std::size_t i = 0; i < n; i += step) {
         std::uint64_t in = 0;
