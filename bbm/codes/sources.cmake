@@ -8,4 +8,6 @@ list(APPEND MODULE_SOURCES
   bbm/codes/ReedSolomon.cpp
   bbm/codes/RsCodes.cpp
   bbm/codes/CellTable.cpp
+  bbm/codes/MtkCodes.cpp
+  bbm/codes/MtkBch.cpp
 )
