@@ -238,6 +238,11 @@ int MtkSchemeBase::PageDataGet(unsigned long block, unsigned long page, DATA_MOD
         region = static_cast<std::uint32_t>(block - m_FS_Start - m_logical_blk_num);
     }
     if (kind == Kind::Image) return rc;
+    // A streamed window holds no image bytes: the page a built page starts
+    // from is fetched from the host into the window's place for it.
+    unsigned char* windowPage = data[0];
+    const std::uint64_t at = (static_cast<std::uint64_t>(block) * m_pages_per_blk + page) * m_page_sz_bytes;
+    m_flashapi_p->ImageDataGet(at, &windowPage, m_page_sz_bytes);
 
     bool built = false;
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
