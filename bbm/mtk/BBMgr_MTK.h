@@ -2,14 +2,16 @@
 // MTK Hamming code and the 16-bit spare sum on every page it builds.
 #pragma once
 #include "MtkSchemeBase.h"
+#include "ose.h"
 
 class BBMgr_MTK : public MtkSchemeBase {
 public:
-    BBMgr_MTK(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-              unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size, FlashProgAPI* flashapi_p,
-              unsigned char dev_word_bits, unsigned long die_start_addr, unsigned long die_img_start_addr,
-              unsigned long die_end_addr, unsigned long die_img_end_addr, unsigned long dev_max_img_size,
-              unsigned long bb_mark_offset);
+    // The fourteen scheme constructor values of BadBlockMgr, unchanged.
+    template <class... Args>
+    explicit BBMgr_MTK(Args... args) : MtkSchemeBase(Form::FileTrans, args...)
+    {
+        dbgprintf("BBMgr_MTK: ctor\n");
+    }
     ~BBMgr_MTK() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_MTK>(params); }

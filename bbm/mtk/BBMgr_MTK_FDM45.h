@@ -4,14 +4,16 @@
 // windows for the later code partitions.
 #pragma once
 #include "MtkSchemeBase.h"
+#include "ose.h"
 
 class BBMgr_MTK_FDM45 : public MtkSchemeBase {
 public:
-    BBMgr_MTK_FDM45(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-                    unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
-                    FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
-                    unsigned long die_img_start_addr, unsigned long die_end_addr, unsigned long die_img_end_addr,
-                    unsigned long dev_max_img_size, unsigned long bb_mark_offset);
+    // The fourteen scheme constructor values of BadBlockMgr, unchanged.
+    template <class... Args>
+    explicit BBMgr_MTK_FDM45(Args... args) : MtkSchemeBase(Form::Fdm45, args...)
+    {
+        dbgprintf("BBMgr_MTK_FDM45: ctor\n");
+    }
     ~BBMgr_MTK_FDM45() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_MTK_FDM45>(params); }

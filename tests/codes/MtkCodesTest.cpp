@@ -115,24 +115,23 @@ TEST(MtkCodesTest, RandomDataMatchesTheReferences)
     }
 }
 
+// Every single-bit change of the data changes exactly `bits` code bits.
+void ExpectFlipChanges(Bytes (*code)(const Bytes&), std::size_t n, std::uint32_t seed, int bits)
+{
+    const Bytes base = RandomBytes(seed, n);
+    const Bytes c = code(base);
+    for (std::size_t i = 0; i < n; ++i)
+        for (unsigned k = 0; k < 8; ++k) {
+            Bytes d = base;
+            d[i] ^= static_cast<std::uint8_t>(1u << k);
+            ASSERT_EQ(DifferingBits(code(d), c), bits) << "byte " << i << " bit " << k;
+        }
+}
+
 TEST(MtkCodesTest, OneFlippedBitChanges12HammingAnd11Ecc2Bits)
 {
-    const Bytes base512 = RandomBytes(7, 512);
-    const Bytes c512 = Mtk(base512);
-    for (std::size_t i = 0; i < 512; ++i)
-        for (unsigned k = 0; k < 8; ++k) {
-            Bytes d = base512;
-            d[i] ^= static_cast<std::uint8_t>(1u << k);
-            ASSERT_EQ(DifferingBits(Mtk(d), c512), 12) << "byte " << i << " bit " << k;
-        }
-    const Bytes base256 = RandomBytes(8, 256);
-    const Bytes c256 = Ecc2_256(base256);
-    for (std::size_t i = 0; i < 256; ++i)
-        for (unsigned k = 0; k < 8; ++k) {
-            Bytes d = base256;
-            d[i] ^= static_cast<std::uint8_t>(1u << k);
-            ASSERT_EQ(DifferingBits(Ecc2_256(d), c256), 11) << "byte " << i << " bit " << k;
-        }
+    ExpectFlipChanges(Mtk, 512, 7, 12);
+    ExpectFlipChanges(Ecc2_256, 256, 8, 11);
 }
 
 TEST(MtkCodesTest, XorTableIsTheByteParity)

@@ -78,7 +78,10 @@ TEST(MtkFdm45, WindowsAsWorkedOutAndAWindowTooSmallFailsItsSocket)
     EXPECT_EQ(h.Host().FailReports()[0].mask, 0x4u);
     EXPECT_EQ(h.Host().FailReports()[0].op, 6);
     EXPECT_EQ(h.ProgrammedAt(2, 4), -1) << "nothing programmed on the failed socket";
+    EXPECT_EQ(skiptest::ConsoleCount("BBMgr_MTK_FDM45: ctor"), 1u);
+    EXPECT_EQ(skiptest::ConsoleCount("m_region_num = 1, m_logical_blk_num = 4, m_Codepart_num = 5"), 0u);
     schemetest::ExpectClean(h);
+    EXPECT_EQ(skiptest::ConsoleCount("BBMgr_MTK_FDM45: dtor"), 1u);
 }
 
 struct PagesCase {

@@ -147,7 +147,13 @@ TEST(Mtk, SelectsCodeStartsAndPatternBlocksAndDropsGapAndTailInOneCommit)
     EXPECT_EQ(skiptest::ConsoleCount("nBlk = 10, m_FS_Start = 12"), 1u);
     EXPECT_EQ(skiptest::ConsoleCount("nBlk = 529, m_dev_blocks = 530"), 1u);
     EXPECT_EQ(skiptest::ConsoleCount("m_region_num = 2, m_logical_blk_num = 6, m_Codepart_num = 3"), 1u);
+    EXPECT_EQ(skiptest::ConsoleCount("BBMgr_MTK: ctor"), 1u);
     schemetest::ExpectClean(h);
+    // The class's line, then the base's.
+    const auto lines = ose_sim::ConsoleLines();
+    const auto dtor = std::find(lines.begin(), lines.end(), "BBMgr_MTK: dtor");
+    ASSERT_NE(dtor, lines.end());
+    EXPECT_NE(std::find(dtor, lines.end(), "BBMgr_Qualcomm: dtor"), lines.end());
 }
 
 TEST(Mtk, UnmappedBlockAnswersTheLastDeviceBlock)
