@@ -162,16 +162,14 @@ int MtkSchemeBase::BlockTablePartition(unsigned long block) const
     return found;
 }
 
-bool MtkSchemeBase::BuildBlockTable(int lane, unsigned char* page, int partition, unsigned long pageIndex)
+void MtkSchemeBase::BuildBlockTable(int lane, unsigned char* page, int partition, unsigned long pageIndex)
 {
     const std::uint64_t perPage = m_page_size / 4;
     const std::uint64_t lo = perPage * pageIndex;
     const std::uint32_t size = m_size[partition];
-    if (lo > size) return false;
     const std::uint64_t hi = lo + perPage < size ? lo + perPage : size;
     for (std::uint64_t e = lo; e < hi; ++e)
         PutLe32(page + 4 * (e - lo), Phys(lane, std::uint64_t{m_start[partition]} + 1 + e));
-    return true;
 }
 
 void MtkSchemeBase::BuildPatternPage(int lane, unsigned char* page, std::uint32_t region)
@@ -230,8 +228,9 @@ int MtkSchemeBase::PageDataGet(unsigned long block, unsigned long page, DATA_MOD
             kind = page == 0 ? Kind::Header : page == 1 ? Kind::Info : Kind::HeaderList;
         else if (ListPageForm() && block == m_start[1] && page == m_pages_per_blk - 1)
             kind = Kind::List;
-        else if ((partition = BlockTablePartition(block)) >= 0)
-            kind = Kind::Table;
+        else if ((partition = BlockTablePartition(block)) >= 0 &&
+                 std::uint64_t{m_page_size / 4} * page <= m_size[partition])
+            kind = Kind::Table;   // past its entries the page is the image's
     } else if (m_fs_area && page == 0 && block - m_FS_Start >= m_logical_blk_num &&
                block - m_FS_Start - m_logical_blk_num < m_region_num) {
         kind = Kind::Pattern;
@@ -244,21 +243,19 @@ int MtkSchemeBase::PageDataGet(unsigned long block, unsigned long page, DATA_MOD
     const std::uint64_t at = (static_cast<std::uint64_t>(block) * m_pages_per_blk + page) * m_page_sz_bytes;
     m_flashapi_p->ImageDataGet(at, &windowPage, m_page_sz_bytes);
 
-    bool built = false;
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
         unsigned char* buf = m_page_buf[lane];
         std::memcpy(buf, image, m_page_sz_bytes);
         switch (kind) {
         case Kind::Boot: BuildBootPage(lane, buf); break;
         case Kind::List: BuildPartitionList(lane, buf); break;
-        case Kind::Table: built = BuildBlockTable(lane, buf, partition, page); break;
+        case Kind::Table: BuildBlockTable(lane, buf, partition, page); break;
         case Kind::Pattern: BuildPatternPage(lane, buf, region); break;
         case Kind::Header: std::memcpy(buf, kHeaderText, kHeaderTextBytes); break;
         case Kind::Info: BuildHeaderInfo(lane, buf); break;
         case Kind::HeaderList: BuildHeaderList(lane, buf); break;
         case Kind::Image: break;
         }
-        if (kind == Kind::Table && !built) return rc;   // past the table: the image page
         const std::uint32_t value = kind == Kind::Pattern ? m_BadBlksInRegion[lane][region] + kPatternBias : 0;
         if (kind == Kind::Pattern && m_form == Form::FileTrans)
             dbgprintf("m_BadBlksInRegion[%d][%d] = %d (%d)\n", lane, static_cast<int>(region),

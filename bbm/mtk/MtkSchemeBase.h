@@ -86,7 +86,7 @@ private:
 
     void BuildBootPage(int lane, unsigned char* page);
     void BuildPartitionList(int lane, unsigned char* page);
-    bool BuildBlockTable(int lane, unsigned char* page, int partition, unsigned long pageIndex);
+    void BuildBlockTable(int lane, unsigned char* page, int partition, unsigned long pageIndex);
     void BuildPatternPage(int lane, unsigned char* page, std::uint32_t region);
     void BuildHeaderInfo(int lane, unsigned char* page);
     void BuildHeaderList(int lane, unsigned char* page);
