@@ -26,3 +26,23 @@ inline void PutBe32(std::uint8_t* at, std::uint32_t v)
     PutBe16(at, v >> 16);
     PutBe16(at + 2, v);
 }
+
+inline std::uint32_t GetLe16(const std::uint8_t* at)
+{
+    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8;
+}
+
+inline std::uint32_t GetLe32(const std::uint8_t* at)
+{
+    return GetLe16(at) | GetLe16(at + 2) << 16;
+}
+
+inline std::uint32_t GetBe16(const std::uint8_t* at)
+{
+    return static_cast<std::uint32_t>(at[0]) << 8 | static_cast<std::uint32_t>(at[1]);
+}
+
+inline std::uint32_t GetBe32(const std::uint8_t* at)
+{
+    return GetBe16(at) << 16 | GetBe16(at + 2);
+}

@@ -1,0 +1,9 @@
+# MTK schemes: the code and file-system layouts with their spare codes.
+list(APPEND BBM_INCLUDE_DIRS bbm/mtk)
+list(APPEND MODULE_SOURCES
+  bbm/mtk/MtkSchemeBase.cpp
+  bbm/mtk/MtkBlockMap.cpp
+  bbm/mtk/MtkPages.cpp
+  bbm/mtk/BBMgr_MTK.cpp
+  bbm/mtk/BBMgr_MTK_FDM45.cpp
+)
