@@ -1,0 +1,5 @@
+#include "BBMgr_X-Loader_Skip.h"
+
+#include "BBSchemeRegistry.h"
+
+BB_SCHEME_REGISTER_UNIT(BBMgr_XLoader_Skip, BBMgr_X-Loader_Skip, 24, 0x72, "X-Loader Skip")

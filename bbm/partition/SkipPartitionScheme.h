@@ -1,0 +1,82 @@
+// The "Skip with Partition" (SMP) family on the skip scheme: partitions
+// from "SMP Partition Number" and "SMP Partition n Start/End/Length",
+// given in pages (Start and End name the blocks holding those pages,
+// Length is rounded up to whole blocks), every counted partition in use,
+// in ascending block order and without overlap. Each partition is
+// skip-mapped on its own; its reserve blocks (and, per style, every block
+// outside the partitions) are switched out of programming with a single
+// commit; the erase selection is left alone.
+//
+// SkipPartitionStyle holds what the four registered classes change. This
+// base adds no virtual slot and writes no destructor line of its own (the
+// style's class name is the one written), so each registered class keeps
+// the slots and the trace of a class derived from BBMgr_Skip directly.
+#pragma once
+#include <cstdint>
+
+#include "BBMgr_Skip.h"
+#include "PartitionCore.h"
+
+struct SkipPartitionStyle {
+    const char* className;     // the destructor line
+    const char* src;           // source name of its errors
+    std::uint32_t partitions;  // table size: 28 or 16
+    bool zeroPartitions;       // "SMP Partition Number" 0 is accepted
+    bool outsideStep;          // switch out every block outside the partitions
+    std::uint32_t reserveFrom; // first partition of the reserve step
+    bool markArray;            // 64-entry array from the mark trio
+    bool pairRange;            // "SWP: Special Range" stepped in pairs
+    bool bootCopy;             // partition 0 holds copies of image block 0
+};
+
+class SkipPartitionScheme : public BBMgr_Skip {
+public:
+    static constexpr std::size_t kMarkEntries = 64;
+    static constexpr std::uint32_t kPairRangeStart = 509;
+    static constexpr std::uint32_t kPairRangeEnd = 3708;
+
+    // The style, then the fourteen constructor values of BadBlockMgr.
+    template <class... Args>
+    explicit SkipPartitionScheme(const SkipPartitionStyle& style, Args... args)
+        : BBMgr_Skip(args...), m_style(style), m_core("SMP Partition", style.partitions, PartitionCore::kShortageDut)
+    {
+        m_dwPageBytes = (m_page_size + m_spare_size) * m_dev_word_size;
+    }
+
+    ~SkipPartitionScheme() override;
+
+    void Initialize() override;
+    using BBMgr_Skip::BlockNumTranslate;
+    void BlockNumTranslate(unsigned long logical, unsigned long* physical) override;
+    // Every device block: the selection decides which are programmed.
+    std::uint32_t NumBlocksProgGet() override;
+    bool BadBlocksReadNotify() override;
+    // A lane gets data only where its map lies inside the block's partition.
+    int PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,
+                    ImagePageInfo& window) override;
+    // Blocks no partition maps on the sockets in the job get no destination.
+    unsigned char* PageDataGetRead(unsigned long block, unsigned long page, unsigned char*& dest,
+                                   ImagePageInfo& window) override;
+    bool HasSpecialBBmark() override;
+    unsigned short* GetSpecialBBmark() override;
+
+    // Rebuilds the maps from the bad-block lists; true when a shortage
+    // report left no socket in the job.
+    bool MapBlocks();
+    const PartitionCore& Core() const { return m_core; }
+    std::uint32_t PairRangeStart() const { return m_dwSpecialRangeStart; }
+    std::uint32_t PairRangeEnd() const { return m_dwSpecialRangeEnd; }
+
+protected:
+    void ReadPairRange();
+    // The host's work space filled with the image's first block.
+    void FetchBootBlock();
+
+    const SkipPartitionStyle& m_style;
+    PartitionCore m_core;
+    unsigned short* m_pwSpecialBBmark = nullptr;
+    unsigned char* m_pbBootBlock = nullptr;   // the host's work space, not owned
+    std::uint32_t m_dwPageBytes = 0;
+    std::uint32_t m_dwSpecialRangeStart = kPairRangeStart;
+    std::uint32_t m_dwSpecialRangeEnd = kPairRangeEnd;
+};
