@@ -79,6 +79,27 @@ TEST_P(PartitionInvariants, RandomTablesAndBadBlocks)
             return h.ImagePage(sc.id == kSmpOmap && k <= parts[0].end ? 0 : k, page);
         });
     }
+    // Read-back: blocks no partition holds are given no destination (the
+    // window keeps its zeros); data blocks read back as programmed.
+    if (h.Host().LanesInJob() != 0) {
+        int lane = 0;
+        while (!(h.Host().LanesInJob() >> lane & 1)) ++lane;
+        const std::size_t blockBytes = g.BlockBytes();
+        std::vector<int> owner(g.dev_blocks, -1);
+        for (std::size_t n = 0; n < expected.size(); ++n)
+            for (std::uint32_t k = expected[n].start; k <= expected[n].end; ++k) owner[k] = static_cast<int>(n);
+        for (std::uint32_t k = 0; k < g.dev_blocks; ++k) {
+            const auto from = h.ReadBack().begin() + static_cast<std::ptrdiff_t>(k * blockBytes);
+            if (owner[k] < 0) {
+                ASSERT_TRUE(std::all_of(from, from + static_cast<std::ptrdiff_t>(blockBytes), [](auto b) { return b == 0; }))
+                    << c.name << " logical " << k << " lies in no partition";
+            } else if (k < expected[owner[k]].start + expected[owner[k]].length && sc.id != kSmpOmap) {
+                ASSERT_TRUE(std::equal(from, from + static_cast<std::ptrdiff_t>(blockBytes),
+                                       h.Host().Image().begin() + static_cast<std::ptrdiff_t>(k * blockBytes)))
+                    << c.name << " logical " << k << " read from lane " << lane;
+            }
+        }
+    }
     schemetest::ExpectClean(h);
 }
 
