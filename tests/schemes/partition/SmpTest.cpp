@@ -5,8 +5,11 @@
 // selected, and the checks that come before any selection change.
 #include <gtest/gtest.h>
 
-#include "SkipPartitionScheme.h"
+#include "BBMgr_Skip_Partition_OMAP_boot.h"
+#include "LM_Phapi.h"
+#include "OseSim.h"
 #include "PartitionTestUtil.h"
+#include "SkipPartitionScheme.h"
 
 namespace {
 
@@ -315,6 +318,56 @@ TEST(SmpOmap, WorkSpaceOrImageTooSmallForTheCopy)
         EXPECT_EQ(e.text, "Image too short for the boot block copy.");
         schemetest::ExpectClean(h);
     }
+}
+
+// A host whose image read hands back a buffer of its own instead of
+// filling the one it was given.
+class OwnBufferHost : public sim::SimHost {
+public:
+    unsigned long ImageDataGet(std::uint64_t offset, unsigned char** buffer, unsigned long length) override
+    {
+        const std::uint64_t n = std::min<std::uint64_t>(length, Image().size() - offset);
+        m_own.assign(Image().begin() + static_cast<std::ptrdiff_t>(offset),
+                     Image().begin() + static_cast<std::ptrdiff_t>(offset + n));
+        *buffer = m_own.data();
+        return static_cast<unsigned long>(n);
+    }
+
+private:
+    std::vector<std::uint8_t> m_own;
+};
+
+TEST(SmpOmap, CopyComesFromWhereTheHostPointsTo)
+{
+    sim::SimBoard board{1, 5};
+    OwnBufferHost host;
+    LM_Phapi::ResetForTest();
+    host.AttachBoard(&board);
+    host.SetSocketsInJob(0xF);
+    LM_Phapi::LMRegisterAPI(&host);
+    const std::uint32_t blockBytes = 64 * 4320;
+    std::vector<std::uint8_t> image(2 * blockBytes);
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 7 + (i >> 9));
+    host.SetImage(image, 4320, 64);
+    host.SetWorkSpaceSize(blockBytes);
+    for (const auto& [name, value] : SmpSettings({{0, 255, 64}})) host.SetSetting(name, value);
+    BadBlockMgr::BB_SCHEME_PARAMS params{16, 2, 64, 4, 4096, 224, &host, 8, 0, 0, 0, 0, 0};
+    BadBlockMgr* s = BBMgr_SkipMPF_OMAP::Construct(&params);
+    s->Initialize();
+    s->NewDevicesNotify();
+    EXPECT_FALSE(s->BadBlocksReadNotify());
+    ImagePageInfo window = host.MakeWindow(0, 2);
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+    unsigned char* data[4] = {};
+    s->PageDataGet(1, 5, mode, data, window);
+    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+    for (unsigned char* d : data) {
+        ASSERT_EQ(d, host.WorkSpace().data() + 5 * 4320);
+        EXPECT_TRUE(std::equal(d, d + 4320, image.begin() + 5 * 4320));
+    }
+    s->DeleteObj();
+    EXPECT_EQ(host.AllocationsOutstanding(), 0u);
+    LM_Phapi::ResetForTest();
 }
 
 // ---- 0x95: blocks the host keeps selected ----
