@@ -10,42 +10,32 @@
 // its operations.
 #pragma once
 #include "BBMgr_Qualcomm.h"
-#include "PartitionCore.h"
+#include "PartitionScheme.h"
 
-class BBMgr_GenericMPF : public BBMgr_Qualcomm {
+class BBMgr_GenericMPF : public PartitionScheme<BBMgr_Qualcomm> {
 public:
     static constexpr std::uint32_t kPartitions = 16;
     static constexpr std::uint32_t kSmallPageWords = 512;
-    static constexpr std::size_t kMarkEntries = 9;   // 18 bytes: seven codes, then zero
+    static constexpr std::size_t kMarkEntries = 9;  // 18 bytes: seven codes, then zero
+    static const PartitionLayout kLayout;
 
-    using BBMgr_Qualcomm::BBMgr_Qualcomm;
+    // The fourteen constructor values of BadBlockMgr, in their order.
+    template <class... Args>
+    explicit BBMgr_GenericMPF(Args... args) : PartitionScheme(kLayout, "bbm\\BBMgr_GenericMPF", args...)
+    {
+    }
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_GenericMPF>(params); }
 
     ~BBMgr_GenericMPF() override;
 
     void Initialize() override;
-    using BBMgr_Qualcomm::BlockNumTranslate;
-    void BlockNumTranslate(unsigned long logical, unsigned long* physical) override;
-    // Every device block: the selection decides which are programmed.
-    std::uint32_t NumBlocksProgGet() override;
-    bool BadBlocksReadNotify() override;
-    // Blocks no partition maps on the sockets in the job get no destination.
-    unsigned char* PageDataGetRead(unsigned long block, unsigned long page, unsigned char*& dest,
-                                   ImagePageInfo& window) override;
     bool HasSpecialBBmark() override;
     unsigned short* GetSpecialBBmark() override;
-
-    // Rebuilds the maps from the bad-block lists; true when a shortage
-    // report left no socket in the job.
-    bool MapBlocks();
-    bool IsPartitionUsed(unsigned long n) const { return m_core.Used(static_cast<std::uint32_t>(n)); }
-    const PartitionCore& Core() const { return m_core; }
 
 protected:
     // Start and Start + Length within the device, per used partition.
     void CheckStartAndLength() const;
 
-    PartitionCore m_core{"QMP Partition", kPartitions, PartitionCore::kShortageDut};
     unsigned short* m_pwSpecialBBmark = nullptr;
 };

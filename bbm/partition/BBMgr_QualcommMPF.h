@@ -11,37 +11,27 @@
 // maps and MapBlocks.
 #pragma once
 #include "BBMgr_Qualcomm.h"
-#include "PartitionCore.h"
+#include "PartitionScheme.h"
 
-class BBMgr_QualcommMPF : public BBMgr_Qualcomm {
+class BBMgr_QualcommMPF : public PartitionScheme<BBMgr_Qualcomm> {
 public:
     static constexpr std::uint32_t kPartitions = 16;
+    static const PartitionLayout kLayout;
 
-    using BBMgr_Qualcomm::BBMgr_Qualcomm;
+    // The fourteen constructor values of BadBlockMgr, in their order.
+    template <class... Args>
+    explicit BBMgr_QualcommMPF(Args... args) : PartitionScheme(kLayout, "bbm\\BBMgr_QualcommMPF", args...)
+    {
+    }
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_QualcommMPF>(params); }
 
     ~BBMgr_QualcommMPF() override;
 
     void Initialize() override;
-    using BBMgr_Qualcomm::BlockNumTranslate;
-    void BlockNumTranslate(unsigned long logical, unsigned long* physical) override;
-    // Every device block: the selection decides which are programmed.
-    std::uint32_t NumBlocksProgGet() override;
-    bool BadBlocksReadNotify() override;
-    // Blocks no partition maps on the sockets in the job get no destination.
-    unsigned char* PageDataGetRead(unsigned long block, unsigned long page, unsigned char*& dest,
-                                   ImagePageInfo& window) override;
     bool HasSpecialBBmark() override;
     unsigned short* GetSpecialBBmark() override;
 
-    // Rebuilds the maps from the bad-block lists; true when a shortage
-    // report left no socket in the job.
-    bool MapBlocks();
-    bool IsPartitionUsed(unsigned long n) const { return m_core.Used(static_cast<std::uint32_t>(n)); }
-    const PartitionCore& Core() const { return m_core; }
-
 protected:
-    PartitionCore m_core{"QMP Partition", kPartitions, PartitionCore::kShortageSkt};
     unsigned short* m_pwSpecialBBmark = nullptr;
 };

@@ -9,7 +9,6 @@
 SkipPartitionScheme::~SkipPartitionScheme()
 {
     dbgprintf("%s: dtor\n", m_style.className);
-    m_core.Release(m_flashapi_p);
     SchemeHostFree(m_flashapi_p, m_pwSpecialBBmark);
     // The boot copy lives in the host's work space, which stays the host's.
     m_pbBootBlock = nullptr;
@@ -18,11 +17,14 @@ SkipPartitionScheme::~SkipPartitionScheme()
 void SkipPartitionScheme::ReadPairRange()
 {
     unsigned long v = 0;
+    m_pairs.on = true;
+    m_pairs.first = kPairRangeStart;
+    m_pairs.last = kPairRangeEnd;
     if (m_flashapi_p->SettingValueGet("SWP: Special Range Start Block", &v))
-        m_dwSpecialRangeStart = static_cast<std::uint32_t>(v);
+        m_pairs.first = static_cast<std::uint32_t>(v);
     if (m_flashapi_p->SettingValueGet("SWP: Special Range End Block", &v))
-        m_dwSpecialRangeEnd = static_cast<std::uint32_t>(v);
-    if ((m_dwSpecialRangeEnd - m_dwSpecialRangeStart + 1) & 1u)
+        m_pairs.last = static_cast<std::uint32_t>(v);
+    if ((m_pairs.last - m_pairs.first + 1) & 1u)
         m_flashapi_p->ExceptionThrow(553, __LINE__, m_style.src, "The special Range must have even number of blocks!");
 }
 
@@ -66,31 +68,6 @@ void SkipPartitionScheme::Initialize()
     m_core.SelectReserveThenOutside(api, m_dev_blocks, m_style.reserveFrom, m_style.outsideStep);
 }
 
-void SkipPartitionScheme::BlockNumTranslate(unsigned long logical, unsigned long* physical)
-{
-    m_core.Translate(logical, physical);
-}
-
-std::uint32_t SkipPartitionScheme::NumBlocksProgGet() { return m_dev_blocks; }
-
-bool SkipPartitionScheme::BadBlocksReadNotify()
-{
-    if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    return MapBlocks();
-}
-
-bool SkipPartitionScheme::MapBlocks()
-{
-    std::uint32_t listed[MAX_SOCKET_NUM];
-    for (int i = 0; i < MAX_SOCKET_NUM; ++i) listed[i] = ListedInList(i);
-    PartitionCore::PairRange pairs;
-    pairs.on = m_style.pairRange;
-    pairs.first = m_dwSpecialRangeStart;
-    pairs.last = m_dwSpecialRangeEnd;
-    return m_core.MapLanes(m_bad_blk_list, listed, m_dev_blocks, pairs,
-                           [this](int lane, const char* text) { return ReportLane(lane, text); }, m_style.src);
-}
-
 int SkipPartitionScheme::PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& mode,
                                      unsigned char** data, ImagePageInfo& window)
 {
@@ -122,14 +99,6 @@ int SkipPartitionScheme::PageDataGet(unsigned long block, unsigned long page, DA
     for (int s = 0; s < MAX_SOCKET_NUM; ++s)
         if (inside & (1u << s)) data[s] = bytes;
     return 0;
-}
-
-unsigned char* SkipPartitionScheme::PageDataGetRead(unsigned long block, unsigned long page, unsigned char*& dest,
-                                                   ImagePageInfo& window)
-{
-    dest = nullptr;
-    if (!m_core.InsideOnLanes(static_cast<std::uint32_t>(block), ActiveLaneMask())) return nullptr;
-    return BadBlockMgr::PageDataGetRead(block, page, dest, window);
 }
 
 bool SkipPartitionScheme::HasSpecialBBmark() { return m_style.markArray; }

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "BBMgr_Skip.h"
-#include "PartitionCore.h"
+#include "PartitionScheme.h"
 
 struct SkipPartitionStyle {
     const char* className;     // the destructor line
@@ -29,7 +29,7 @@ struct SkipPartitionStyle {
     bool bootCopy;             // partition 0 holds copies of image block 0
 };
 
-class SkipPartitionScheme : public BBMgr_Skip {
+class SkipPartitionScheme : public PartitionScheme<BBMgr_Skip> {
 public:
     static constexpr std::size_t kMarkEntries = 64;
     static constexpr std::uint32_t kPairRangeStart = 509;
@@ -38,7 +38,8 @@ public:
     // The style, then the fourteen constructor values of BadBlockMgr.
     template <class... Args>
     explicit SkipPartitionScheme(const SkipPartitionStyle& style, Args... args)
-        : BBMgr_Skip(args...), m_style(style), m_core("SMP Partition", style.partitions, PartitionCore::kShortageDut)
+        : PartitionScheme({"SMP Partition", style.partitions, PartitionCore::kShortageDut}, style.src, args...),
+          m_style(style)
     {
         m_dwPageBytes = (m_page_size + m_spare_size) * m_dev_word_size;
     }
@@ -46,26 +47,14 @@ public:
     ~SkipPartitionScheme() override;
 
     void Initialize() override;
-    using BBMgr_Skip::BlockNumTranslate;
-    void BlockNumTranslate(unsigned long logical, unsigned long* physical) override;
-    // Every device block: the selection decides which are programmed.
-    std::uint32_t NumBlocksProgGet() override;
-    bool BadBlocksReadNotify() override;
     // A lane gets data only where its map lies inside the block's partition.
     int PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,
                     ImagePageInfo& window) override;
-    // Blocks no partition maps on the sockets in the job get no destination.
-    unsigned char* PageDataGetRead(unsigned long block, unsigned long page, unsigned char*& dest,
-                                   ImagePageInfo& window) override;
     bool HasSpecialBBmark() override;
     unsigned short* GetSpecialBBmark() override;
 
-    // Rebuilds the maps from the bad-block lists; true when a shortage
-    // report left no socket in the job.
-    bool MapBlocks();
-    const PartitionCore& Core() const { return m_core; }
-    std::uint32_t PairRangeStart() const { return m_dwSpecialRangeStart; }
-    std::uint32_t PairRangeEnd() const { return m_dwSpecialRangeEnd; }
+    std::uint32_t PairRangeStart() const { return m_pairs.first; }
+    std::uint32_t PairRangeEnd() const { return m_pairs.last; }
 
 protected:
     void ReadPairRange();
@@ -73,10 +62,7 @@ protected:
     void FetchBootBlock();
 
     const SkipPartitionStyle& m_style;
-    PartitionCore m_core;
     unsigned short* m_pwSpecialBBmark = nullptr;
-    unsigned char* m_pbBootBlock = nullptr;   // the host's work space, not owned
+    unsigned char* m_pbBootBlock = nullptr;  // the host's work space, not owned
     std::uint32_t m_dwPageBytes = 0;
-    std::uint32_t m_dwSpecialRangeStart = kPairRangeStart;
-    std::uint32_t m_dwSpecialRangeEnd = kPairRangeEnd;
 };
