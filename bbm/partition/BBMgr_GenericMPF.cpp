@@ -25,7 +25,8 @@ void BBMgr_GenericMPF::CheckStartAndLength() const
             m_flashapi_p->ExceptionThrow(553, __LINE__, m_src, "Partition Start Address is invalid value.");
         // Summed wide: a huge Length must not wrap into a small end.
         const std::uint64_t end = static_cast<std::uint64_t>(start) + m_core.Length(n);
-        if (end > m_dev_blocks) m_flashapi_p->ExceptionThrow(553, __LINE__, m_src, "Partition Length is invalid value.");
+        if (end > m_dev_blocks)
+            m_flashapi_p->ExceptionThrow(553, __LINE__, m_src, "Partition Length is invalid value.");
     }
 }
 

@@ -25,9 +25,8 @@ void BBMgr_QualcommMPF::Initialize()
     m_core.AllocateMaps(api, m_dev_blocks, m_src);
     // One code per spare-area byte.
     if (!m_pwSpecialBBmark)
-        m_pwSpecialBBmark =
-            partitionmarks::BuildFromSettings(api, static_cast<std::size_t>(m_spare_size) * m_dev_word_size,
-                                              m_dev_word_size, m_page_size, m_src);
+        m_pwSpecialBBmark = partitionmarks::BuildFromSettings(
+            api, static_cast<std::size_t>(m_spare_size) * m_dev_word_size, m_dev_word_size, m_page_size, m_src);
     m_core.SelectStepDown(api, m_dev_blocks);
 }
 

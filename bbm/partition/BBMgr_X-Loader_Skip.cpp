@@ -2,4 +2,4 @@
 
 #include "BBSchemeRegistry.h"
 
-BB_SCHEME_REGISTER_UNIT(BBMgr_XLoader_Skip, BBMgr_X-Loader_Skip, 24, 0x72, "X-Loader Skip")
+BB_SCHEME_REGISTER_UNIT(BBMgr_XLoader_Skip, BBMgr_X - Loader_Skip, 24, 0x72, "X-Loader Skip")

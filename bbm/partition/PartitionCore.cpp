@@ -114,8 +114,7 @@ void PartitionCore::Check(FlashProgAPI* api, bool ordered, const char* src) cons
                 continue;
             }
             if (gapSeen) {
-                std::snprintf(text, sizeof text, "%s %lu is used after an unused partition.", m_prefix,
-                              Numbered(n));
+                std::snprintf(text, sizeof text, "%s %lu is used after an unused partition.", m_prefix, Numbered(n));
                 fail(__LINE__);
             }
             if (prev >= 0 && m_start[n] < m_start[prev]) {
@@ -130,8 +129,7 @@ void PartitionCore::Check(FlashProgAPI* api, bool ordered, const char* src) cons
         if (!Used(n)) continue;
         for (std::uint32_t m = 0; m < n; ++m) {
             if (!Used(m) || m_start[n] > m_end[m] || m_start[m] > m_end[n]) continue;
-            std::snprintf(text, sizeof text, "%s %lu overlaps %s %lu.", m_prefix, Numbered(n), m_prefix,
-                          Numbered(m));
+            std::snprintf(text, sizeof text, "%s %lu overlaps %s %lu.", m_prefix, Numbered(n), m_prefix, Numbered(m));
             fail(__LINE__);
         }
     }
@@ -142,14 +140,14 @@ void PartitionCore::Check(FlashProgAPI* api, bool ordered, const char* src) cons
 void PartitionCore::SelectStepDown(FlashProgAPI* api, std::uint32_t devBlocks)
 {
     for (std::uint32_t n = m_count; n-- > 0;) {
-        std::uint64_t from = 0;   // blocks [from, to) are switched out, highest first
+        std::uint64_t from = 0;  // blocks [from, to) are switched out, highest first
         std::uint64_t to = 0;
         if (!Used(n)) {
             if (n == 0) {
-                to = devBlocks;   // no partition at all: nothing is programmed
+                to = devBlocks;  // no partition at all: nothing is programmed
             } else if (Used(n - 1)) {
                 from = DataEnd(n - 1);
-                to = devBlocks;   // the tail after the last partition's data
+                to = devBlocks;  // the tail after the last partition's data
             }
         } else {
             if (n == m_count - 1)
@@ -200,8 +198,8 @@ void PartitionCore::AllocateMaps(FlashProgAPI* api, std::uint32_t devBlocks, con
 {
     for (auto& map : m_map)
         if (!map)
-            map = SchemeHostAllocFilled<std::uint32_t>(api, static_cast<std::size_t>(devBlocks) * 4, 0xFF, src,
-                                                       __LINE__);
+            map =
+                SchemeHostAllocFilled<std::uint32_t>(api, static_cast<std::size_t>(devBlocks) * 4, 0xFF, src, __LINE__);
     m_mapBlocks = devBlocks;
 }
 
@@ -225,7 +223,8 @@ void PartitionCore::MapLane(int lane, const BB_LIST_ENTRY* list, std::uint32_t l
         const std::uint32_t end = m_end[n];
         for (std::uint32_t i = 0; i < listed; ++i)
             if (start <= list[i].bad_blk && list[i].bad_blk <= end) ++m_bad[lane][n];
-        if (end >= devBlocks || end >= m_mapBlocks) ExcErrorMsg(32, __LINE__, src, "assert failed: endPart<m_dev_blocks");
+        if (end >= devBlocks || end >= m_mapBlocks)
+            ExcErrorMsg(32, __LINE__, src, "assert failed: endPart<m_dev_blocks");
         if (static_cast<std::int32_t>(start) < 0) ExcErrorMsg(32, __LINE__, src, "assert failed: logBlock>=0");
         // The pair range counts only where it lies wholly inside the entry.
         const bool paired = pairs.on && start <= pairs.first && pairs.last <= end;
@@ -266,8 +265,7 @@ void PartitionCore::FormatShortage(char* text, std::size_t size, int lane, std::
 
 void PartitionCore::Translate(unsigned long logical, unsigned long* physical) const
 {
-    for (int s = 0; s < kLanes; ++s)
-        physical[s] = m_map[s] && logical < m_mapBlocks ? m_map[s][logical] : kNoBlock;
+    for (int s = 0; s < kLanes; ++s) physical[s] = m_map[s] && logical < m_mapBlocks ? m_map[s][logical] : kNoBlock;
 }
 
 // ------------------------------------------------------------ lookups

@@ -31,13 +31,13 @@ class PartitionCore {
 public:
     static constexpr int kLanes = 4;
     static constexpr std::uint32_t kMaxEntries = 28;
-    static constexpr std::uint32_t kUnused = 0xFFFFFFFFu;    // a Start that marks an entry unused
-    static constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu;   // map entry of a block no partition covers
+    static constexpr std::uint32_t kUnused = 0xFFFFFFFFu;   // a Start that marks an entry unused
+    static constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu;  // map entry of a block no partition covers
 
     // The shortage line's two spellings, by family: partition n counted
     // from 0, then the socket number (4 - lane).
-    static const char* const kShortageSkt;   // "Not enough blocks in partition %d on SKT %d \n"
-    static const char* const kShortageDut;   // "Not enough blocks in partition %d on DUT%d \n"
+    static const char* const kShortageSkt;  // "Not enough blocks in partition %d on SKT %d \n"
+    static const char* const kShortageDut;  // "Not enough blocks in partition %d on DUT%d \n"
 
     // A range of blocks whose logical blocks are laid out in pairs: one
     // bad block in a pair's candidates moves the whole pair on by two.
@@ -82,8 +82,7 @@ public:
     // The reserve blocks of the used entries, the last down to `fromEntry`,
     // switched out, then (with `outside`) every block outside the entries;
     // one commit for all, including changes staged before the call.
-    void SelectReserveThenOutside(FlashProgAPI* api, std::uint32_t devBlocks, std::uint32_t fromEntry,
-                                  bool outside);
+    void SelectReserveThenOutside(FlashProgAPI* api, std::uint32_t devBlocks, std::uint32_t fromEntry, bool outside);
     // Every block switched out, the data blocks of the used entries back
     // in; one commit.
     void SelectAllOutDataIn(FlashProgAPI* api, std::uint32_t devBlocks);
@@ -103,8 +102,8 @@ public:
     // report(lane, text), which answers true when no socket is left; the
     // lane's map is filled all the same. True when a report said so.
     template <class Report>
-    bool MapLanes(const BB_LIST_ENTRY* const lists[kLanes], const std::uint32_t listed[kLanes],
-                  std::uint32_t devBlocks, const PairRange& pairs, Report&& report, const char* src)
+    bool MapLanes(const BB_LIST_ENTRY* const lists[kLanes], const std::uint32_t listed[kLanes], std::uint32_t devBlocks,
+                  const PairRange& pairs, Report&& report, const char* src)
     {
         bool noneLeft = false;
         for (int lane = 0; lane < kLanes; ++lane) {
@@ -159,8 +158,8 @@ private:
     const char* m_prefix;
     const char* m_shortageLine;
     std::uint32_t m_capacity;
-    std::uint32_t m_count = 0;   // entries read (the fixed table's all, or the number in use)
-    bool m_counted = false;      // every entry read is in use
+    std::uint32_t m_count = 0;  // entries read (the fixed table's all, or the number in use)
+    bool m_counted = false;     // every entry read is in use
     std::uint32_t m_mapBlocks = 0;
     std::uint32_t m_start[kMaxEntries] = {};
     std::uint32_t m_end[kMaxEntries] = {};

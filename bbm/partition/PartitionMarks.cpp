@@ -12,7 +12,7 @@ unsigned short FactoryMarkCode(FlashProgAPI* api, std::uint32_t wordBytes, const
     if (wordBytes == 2) return specialmark::kWholeWord;
     static const char* const kText = "device data width specified niether 16 nor 8!?";
     api->ExceptionThrow(553, __LINE__, src, kText);
-    ExcErrorMsg(553, __LINE__, src, kText);   // the host's raise does not return either
+    ExcErrorMsg(553, __LINE__, src, kText);  // the host's raise does not return either
 }
 
 unsigned short* BuildFromSettings(FlashProgAPI* api, std::size_t entries, std::uint32_t wordBytes,
@@ -31,8 +31,7 @@ unsigned short* BuildFromSettings(FlashProgAPI* api, std::size_t entries, std::u
     if (valid && offset >= entries - 1)
         api->ExceptionThrow(553, __LINE__, src, "Unexpected setting for Bad Block Marker Offset");
 
-    auto* marks =
-        SchemeHostAllocFilled<unsigned short>(api, entries * sizeof(unsigned short), 0, src, __LINE__);
+    auto* marks = SchemeHostAllocFilled<unsigned short>(api, entries * sizeof(unsigned short), 0, src, __LINE__);
     marks[entries - 1] = specialmark::kEnd;
     marks[0] = code;
     if (smallPage) marks[5] = code;

@@ -22,8 +22,7 @@ void SkipPartitionScheme::ReadPairRange()
     m_pairs.last = kPairRangeEnd;
     if (m_flashapi_p->SettingValueGet("SWP: Special Range Start Block", &v))
         m_pairs.first = static_cast<std::uint32_t>(v);
-    if (m_flashapi_p->SettingValueGet("SWP: Special Range End Block", &v))
-        m_pairs.last = static_cast<std::uint32_t>(v);
+    if (m_flashapi_p->SettingValueGet("SWP: Special Range End Block", &v)) m_pairs.last = static_cast<std::uint32_t>(v);
     if ((m_pairs.last - m_pairs.first + 1) & 1u)
         m_flashapi_p->ExceptionThrow(553, __LINE__, m_style.src, "The special Range must have even number of blocks!");
 }
@@ -59,8 +58,7 @@ void SkipPartitionScheme::Initialize()
     if (m_style.bootCopy && !m_pbBootBlock) FetchBootBlock();
     m_core.AllocateMaps(api, m_dev_blocks, src);
     if (m_style.markArray && !m_pwSpecialBBmark)
-        m_pwSpecialBBmark =
-            partitionmarks::BuildFromSettings(api, kMarkEntries, m_dev_word_size, m_page_size, src);
+        m_pwSpecialBBmark = partitionmarks::BuildFromSettings(api, kMarkEntries, m_dev_word_size, m_page_size, src);
     if (m_style.bootCopy) {
         for (std::uint32_t b = m_core.Start(0); b < m_core.End(0); ++b) api->BlockSelectSet(1, b, 1);
         api->BlockSelectSet(1, m_core.End(0), 0);
@@ -68,8 +66,8 @@ void SkipPartitionScheme::Initialize()
     m_core.SelectReserveThenOutside(api, m_dev_blocks, m_style.reserveFrom, m_style.outsideStep);
 }
 
-int SkipPartitionScheme::PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& mode,
-                                     unsigned char** data, ImagePageInfo& window)
+int SkipPartitionScheme::PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,
+                                     ImagePageInfo& window)
 {
     // With every block outside the partitions' data switched out, the
     // image window serves all sockets alike.

@@ -18,15 +18,15 @@
 #include "PartitionScheme.h"
 
 struct SkipPartitionStyle {
-    const char* className;     // the destructor line
-    const char* src;           // source name of its errors
-    std::uint32_t partitions;  // table size: 28 or 16
-    bool zeroPartitions;       // "SMP Partition Number" 0 is accepted
-    bool outsideStep;          // switch out every block outside the partitions
-    std::uint32_t reserveFrom; // first partition of the reserve step
-    bool markArray;            // 64-entry array from the mark trio
-    bool pairRange;            // "SWP: Special Range" stepped in pairs
-    bool bootCopy;             // partition 0 holds copies of image block 0
+    const char* className;      // the destructor line
+    const char* src;            // source name of its errors
+    std::uint32_t partitions;   // table size: 28 or 16
+    bool zeroPartitions;        // "SMP Partition Number" 0 is accepted
+    bool outsideStep;           // switch out every block outside the partitions
+    std::uint32_t reserveFrom;  // first partition of the reserve step
+    bool markArray;             // 64-entry array from the mark trio
+    bool pairRange;             // "SWP: Special Range" stepped in pairs
+    bool bootCopy;              // partition 0 holds copies of image block 0
 };
 
 class SkipPartitionScheme : public PartitionScheme<BBMgr_Skip> {

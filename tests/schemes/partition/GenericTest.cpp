@@ -22,7 +22,8 @@ std::string FamilyName(const ::testing::TestParamInfo<unsigned long>& i)
 
 TEST_P(GenericFamily, AllOutThenDataInWithOneCommit)
 {
-    SchemeHarness h(PartCase("generic-10-20-5", GetParam(), Full(), 0, QmpSettings({{10, 20, 5}}), {{{12}, {}, {}, {}}}));
+    SchemeHarness h(
+        PartCase("generic-10-20-5", GetParam(), Full(), 0, QmpSettings({{10, 20, 5}}), {{{12}, {}, {}, {}}}));
     h.Construct();
     h.Initialize();
     std::vector<std::string> want;
@@ -64,8 +65,8 @@ TEST_P(GenericFamily, LengthZeroSelectsNothingButIsMapped)
 
 TEST_P(GenericFamily, ShortageLineNamesTheDut)
 {
-    SchemeHarness h(PartCase("generic-short", GetParam(), Geometry::ThisPart(64), 0, QmpSettings({{10, 20, 10}, {30, 39, 10}}),
-                             {{{}, {}, {31}, {}}}));
+    SchemeHarness h(PartCase("generic-short", GetParam(), Geometry::ThisPart(64), 0,
+                             QmpSettings({{10, 20, 10}, {30, 39, 10}}), {{{}, {}, {31}, {}}}));
     h.Construct();
     h.Initialize();
     EXPECT_FALSE(h.Detect());
@@ -107,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, GenericError,
     ::testing::Values(
         ErrorCase{"end_past_device", QmpSettings({{0, 2048, 1}}), "Partition End Address exceeds device size."},
-        ErrorCase{"start_negative", QmpSettings({{0, 9, 5}, {0x80000000u, 20, 1}}), "Partition Start Address is invalid value."},
+        ErrorCase{"start_negative", QmpSettings({{0, 9, 5}, {0x80000000u, 20, 1}}),
+                  "Partition Start Address is invalid value."},
         ErrorCase{"start_above_device", QmpSettings({{2049, 2047, 0}}), "Partition Start Address is invalid value."},
         ErrorCase{"data_past_device", QmpSettings({{2040, 2047, 9}}), "Partition Length is invalid value."},
         ErrorCase{"length_wraps", QmpSettings({{10, 20, 0xFFFFFFF8u}}), "Partition Length is invalid value."},
@@ -123,7 +125,7 @@ struct MarkCase {
     unsigned long id;
     Geometry geo;
     bool offered;
-    std::vector<unsigned short> codes;   // up to and including the end code
+    std::vector<unsigned short> codes;  // up to and including the end code
 };
 
 class GenericMarks : public ::testing::TestWithParam<MarkCase> {};
@@ -156,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, GenericMarks,
     ::testing::Values(MarkCase{"generic_this_part", kGeneric, Geometry::ThisPart(64), false, {3, 0, 0, 0, 0, 3, 15}},
                       MarkCase{"xloader_this_part", kXLoader, Geometry::ThisPart(64), false, {3, 0, 0, 0, 0, 3, 15}},
-                      MarkCase{"generic_small_page", kGeneric, Geometry::SmallPage512(64), true, {3, 0, 0, 0, 0, 3, 15}},
+                      MarkCase{
+                          "generic_small_page", kGeneric, Geometry::SmallPage512(64), true, {3, 0, 0, 0, 0, 3, 15}},
                       MarkCase{"generic_bus16", kGeneric, Bus16Small(), true, {1, 0, 0, 0, 0, 1, 15}},
                       MarkCase{"nfc_this_part", kNfc, Geometry::ThisPart(64), true, Nfc8()},
                       MarkCase{"nfc_bus16", kNfc, Bus16Small(), true, {1, 0, 0, 0, 0, 1, 15}}),

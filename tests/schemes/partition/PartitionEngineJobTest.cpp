@@ -31,10 +31,10 @@ class PartitionJob : public SchemeJobTest, public ::testing::WithParamInterface<
 protected:
     void Settings(unsigned long id)
     {
-        const parttest::Settings s =
-            id == parttest::kSmp
-                ? parttest::SmpSettings({parttest::InPages(kParts[0], kJobPages), parttest::InPages(kParts[1], kJobPages)})
-                : parttest::QmpSettings(kParts);
+        const parttest::Settings s = id == parttest::kSmp
+                                         ? parttest::SmpSettings({parttest::InPages(kParts[0], kJobPages),
+                                                                  parttest::InPages(kParts[1], kJobPages)})
+                                         : parttest::QmpSettings(kParts);
         for (const auto& [name, value] : s) host.SetSetting(name, value);
     }
 };
@@ -73,14 +73,16 @@ TEST_P(PartitionJob, DataOnEachPartitionsGoodBlocks)
                     << "logical " << k << " page " << page;
     // Blocks no partition holds were given no destination.
     for (std::uint32_t k : {8u, 9u, 18u, 23u})
-        EXPECT_TRUE(std::all_of(WindowPage(read, k, 0), WindowPage(read, k + 1, 0), [](auto b) { return b == 0; })) << k;
+        EXPECT_TRUE(std::all_of(WindowPage(read, k, 0), WindowPage(read, k + 1, 0), [](auto b) { return b == 0; }))
+            << k;
     engine->PowerDown();
 }
 
 std::vector<JobCase> Cases()
 {
     std::vector<JobCase> v;
-    for (FamilyJob f : {FamilyJob{parttest::kQmp, "qmp"}, FamilyJob{parttest::kSmp, "smp"}, FamilyJob{parttest::kGeneric, "generic"}})
+    for (FamilyJob f :
+         {FamilyJob{parttest::kQmp, "qmp"}, FamilyJob{parttest::kSmp, "smp"}, FamilyJob{parttest::kGeneric, "generic"}})
         for (const JobPath& p : kJobPaths) v.push_back({f, p});
     return v;
 }

@@ -91,7 +91,8 @@ TEST_P(PartitionInvariants, RandomTablesAndBadBlocks)
         for (std::uint32_t k = 0; k < g.dev_blocks; ++k) {
             const auto from = h.ReadBack().begin() + static_cast<std::ptrdiff_t>(k * blockBytes);
             if (owner[k] < 0) {
-                ASSERT_TRUE(std::all_of(from, from + static_cast<std::ptrdiff_t>(blockBytes), [](auto b) { return b == 0; }))
+                ASSERT_TRUE(
+                    std::all_of(from, from + static_cast<std::ptrdiff_t>(blockBytes), [](auto b) { return b == 0; }))
                     << c.name << " logical " << k << " lies in no partition";
             } else if (k < expected[owner[k]].start + expected[owner[k]].length && sc.id != kSmpOmap) {
                 ASSERT_TRUE(std::equal(from, from + static_cast<std::ptrdiff_t>(blockBytes),
@@ -106,13 +107,13 @@ TEST_P(PartitionInvariants, RandomTablesAndBadBlocks)
 std::vector<skiptest::SeededCase> Cases()
 {
     const std::initializer_list<skiptest::SchemeLabel> schemes = {
-        {kQmp, "qmp"},   {kGeneric, "generic"}, {kXLoader, "xloader"}, {kNfc, "nfc"},
-        {kSmp, "smp"},   {kSmpV21, "v21"},      {kSmpOmap, "omap"},    {kSmpNoOmap, "noomap"}};
+        {kQmp, "qmp"}, {kGeneric, "generic"}, {kXLoader, "xloader"}, {kNfc, "nfc"},
+        {kSmp, "smp"}, {kSmpV21, "v21"},      {kSmpOmap, "omap"},    {kSmpNoOmap, "noomap"}};
     // Few blocks on this part keep the image small; more on the others.
     std::vector<skiptest::SeededCase> v = skiptest::SeededCases({Geometry::ThisPart(40, 6)}, schemes, 100, 1);
-    for (auto& c : skiptest::SeededCases({Geometry::LargePage2k(96, 10), Geometry::SmallPage512(128, 12),
-                                          Geometry::Bus16(96, 10)},
-                                         schemes, 200, 2))
+    for (auto& c : skiptest::SeededCases(
+             {Geometry::LargePage2k(96, 10), Geometry::SmallPage512(128, 12), Geometry::Bus16(96, 10)}, schemes, 200,
+             2))
         v.push_back(c);
     return v;
 }

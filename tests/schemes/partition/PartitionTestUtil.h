@@ -85,8 +85,8 @@ inline PagePart InPages(const Part& p, std::uint32_t pagesPerBlock)
             static_cast<unsigned long>(p.length) * pagesPerBlock};
 }
 
-inline SchemeCase PartCase(std::string name, unsigned long id, Geometry g, std::uint32_t imageBlocks,
-                           Settings settings, BadLists bad = {}, unsigned lanes = 0xF)
+inline SchemeCase PartCase(std::string name, unsigned long id, Geometry g, std::uint32_t imageBlocks, Settings settings,
+                           BadLists bad = {}, unsigned lanes = 0xF)
 {
     SchemeCase c = schemetest::MakeCase(std::move(name), id, g, imageBlocks, std::move(bad), lanes);
     c.settings = std::move(settings);
@@ -184,8 +184,8 @@ void ExpectPartitionLayout(SchemeHarness& h, const std::vector<Part>& parts, Pag
                 const auto& blk = h.Device(lane).blocks.at(static_cast<std::uint32_t>(at));
                 ASSERT_EQ(blk.pages.size(), c.geo.pages_per_blk) << c.name << " lane " << lane << " logical " << k;
                 for (const auto& [page, bytes] : blk.pages)
-                    ASSERT_EQ(bytes, pageOf(k, page)) << c.name << " lane " << lane << " logical " << k << " page "
-                                                      << page;
+                    ASSERT_EQ(bytes, pageOf(k, page))
+                        << c.name << " lane " << lane << " logical " << k << " page " << page;
             }
         for (std::uint32_t k = 0; k < c.geo.dev_blocks; ++k) {
             if (data[k]) continue;

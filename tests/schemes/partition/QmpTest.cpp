@@ -24,7 +24,8 @@ TEST(Qmp, OnePartitionSwitchesOutEverythingAfterItsData)
     for (std::uint32_t b : {0u, 95u, 2047u}) EXPECT_TRUE(h.Host().IsSelected(0, b)) << b;
     EXPECT_FALSE(h.Detect());
     for (std::uint32_t k : {0u, 50u, 99u}) EXPECT_EQ(h.Translate(k)[0], k);
-    for (std::uint32_t k : {100u, 2047u}) EXPECT_EQ(h.Translate(k), (std::array<unsigned long, 4>{kUnused, kUnused, kUnused, kUnused}));
+    for (std::uint32_t k : {100u, 2047u})
+        EXPECT_EQ(h.Translate(k), (std::array<unsigned long, 4>{kUnused, kUnused, kUnused, kUnused}));
     schemetest::ExpectClean(h);
 }
 
@@ -76,7 +77,7 @@ TEST(Qmp, BadBlocksAreSkippedInsideThePartition)
 struct ShortCase {
     const char* name;
     int lane;
-    std::size_t partition;   // index into the table below
+    std::size_t partition;  // index into the table below
     const char* line;
     unsigned mask;
 };
@@ -103,10 +104,11 @@ TEST_P(QmpShortage, LineAndFailureForTheLane)
     schemetest::ExpectClean(h);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, QmpShortage,
-                         ::testing::Values(ShortCase{"lane0_partition1", 0, 0, "Not enough blocks in partition 0 on SKT 4 \n", 0x1},
-                                           ShortCase{"lane3_partition2", 3, 1, "Not enough blocks in partition 1 on SKT 1 \n", 0x8}),
-                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QmpShortage,
+    ::testing::Values(ShortCase{"lane0_partition1", 0, 0, "Not enough blocks in partition 0 on SKT 4 \n", 0x1},
+                      ShortCase{"lane3_partition2", 3, 1, "Not enough blocks in partition 1 on SKT 1 \n", 0x8}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 TEST(Qmp, ShortageLeavingNoSocketAnswersTrue)
 {
@@ -166,11 +168,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{"end_past_device", QmpSettings({{0, 2048, 10}}), "Partition End Address exceeds device size."},
         ErrorCase{"used_end_unset", QmpSettings({{0, 0xFFFFFFFF, 10}}), "Partition End Address exceeds device size."},
-        ErrorCase{"start_after_end", QmpSettings({{0, 9, 5}, {30, 20, 1}}), "QMP Partition 2 Start lies after its End."},
+        ErrorCase{"start_after_end", QmpSettings({{0, 9, 5}, {30, 20, 1}}),
+                  "QMP Partition 2 Start lies after its End."},
         ErrorCase{"length_past_size", QmpSettings({{0, 9, 11}}), "QMP Partition 1 Length exceeds the partition."},
         ErrorCase{"overlap", QmpSettings({{0, 9, 5}, {9, 20, 5}}), "QMP Partition 2 overlaps QMP Partition 1."},
-        ErrorCase{"descending", QmpSettings({{50, 59, 5}, {10, 19, 5}}), "QMP Partition 2 lies before QMP Partition 1."},
-        ErrorCase{"used_after_unused", With(With(QmpSettings({{0, 9, 5}}), "QMP Partition 3 Start", 20), "QMP Partition 3 End", 29),
+        ErrorCase{"descending", QmpSettings({{50, 59, 5}, {10, 19, 5}}),
+                  "QMP Partition 2 lies before QMP Partition 1."},
+        ErrorCase{"used_after_unused",
+                  With(With(QmpSettings({{0, 9, 5}}), "QMP Partition 3 Start", 20), "QMP Partition 3 End", 29),
                   "QMP Partition 3 is used after an unused partition."},
         ErrorCase{"marker_offset_on_end_code",
                   [] {
@@ -202,7 +207,7 @@ struct MarkCase {
     const char* name;
     Geometry geo;
     unsigned long valid, offset, masks;
-    std::vector<std::pair<std::size_t, unsigned short>> marks;   // the non-zero entries but the end code
+    std::vector<std::pair<std::size_t, unsigned short>> marks;  // the non-zero entries but the end code
     std::size_t entries;
 };
 

@@ -18,10 +18,7 @@ using namespace parttest;
 Geometry Full() { return Geometry::ThisPart(2048); }
 
 // The table of the worked example: 0..1279 / 1000 pages, 2560..6399 / 3200.
-Settings Example()
-{
-    return SmpSettings({{0, 1279, 1000}, {2560, 6399, 3200}});
-}
+Settings Example() { return SmpSettings({{0, 1279, 1000}, {2560, 6399, 3200}}); }
 
 const PartitionCore& Core(SchemeHarness& h) { return static_cast<SkipPartitionScheme&>(*h.Scheme()).Core(); }
 
@@ -80,7 +77,8 @@ TEST(Smp, BadBlocksAreSkippedInsideThePartition)
     h.Construct();
     h.Initialize();
     EXPECT_FALSE(h.Detect());
-    const std::pair<std::uint32_t, unsigned long> want[] = {{0, 0}, {1, 1}, {2, 4}, {3, 5}, {15, 17}, {16, 18}, {19, 21}};
+    const std::pair<std::uint32_t, unsigned long> want[] = {{0, 0},   {1, 1},   {2, 4},  {3, 5},
+                                                            {15, 17}, {16, 18}, {19, 21}};
     for (auto [k, p] : want) EXPECT_EQ(h.Translate(k)[0], p) << k;
     EXPECT_EQ(h.Translate(45)[3], 46u);
     EXPECT_EQ(h.Translate(30)[0], kUnused) << "outside every partition";
@@ -106,7 +104,8 @@ TEST_P(SmpShortage, FiveBadBlocksInThe4BlockReserve)
     schemetest::ExpectClean(h);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lanes, SmpShortage, ::testing::Values(std::pair<int, unsigned>{0, 0x1}, std::pair<int, unsigned>{3, 0x8}),
+INSTANTIATE_TEST_SUITE_P(Lanes, SmpShortage,
+                         ::testing::Values(std::pair<int, unsigned>{0, 0x1}, std::pair<int, unsigned>{3, 0x8}),
                          [](const auto& i) { return "lane" + std::to_string(i.param.first); });
 
 TEST(Smp, NoPartitionSwitchesOutEveryBlock)
@@ -268,9 +267,8 @@ TEST(SmpOmap, BlocksOfPartition0HoldCopiesOfImageBlock0)
     }
     EXPECT_EQ(h.ProgrammedAt(0, 3), -1);
     // Partition 2 carries image blocks 8 and 9; blocks outside get nothing.
-    ExpectPartitionLayout(h, {{0, 3, 3}, {8, 11, 2}}, [&](std::uint32_t k, std::uint32_t page) {
-        return h.ImagePage(k < 8 ? 0 : k, page);
-    });
+    ExpectPartitionLayout(h, {{0, 3, 3}, {8, 11, 2}},
+                          [&](std::uint32_t k, std::uint32_t page) { return h.ImagePage(k < 8 ? 0 : k, page); });
     schemetest::ExpectClean(h);
 }
 
@@ -432,18 +430,24 @@ Settings WithMark(Settings s, unsigned long offset)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SmpError,
     ::testing::Values(
-        ErrorCase{"end_past_device", kSmp, SmpSettings({{0, 2048 * 64, 64}}), "Partition End Address exceeds device size."},
+        ErrorCase{"end_past_device", kSmp, SmpSettings({{0, 2048 * 64, 64}}),
+                  "Partition End Address exceeds device size."},
         ErrorCase{"number_above_28", kSmp, WithNumber(Example(), 29), "Unexpected setting for SMP Partition Number"},
-        ErrorCase{"number_above_16", kSmpNoOmap, WithNumber(Example(), 17), "Unexpected setting for SMP Partition Number"},
+        ErrorCase{"number_above_16", kSmpNoOmap, WithNumber(Example(), 17),
+                  "Unexpected setting for SMP Partition Number"},
         ErrorCase{"omap_number_0", kSmpOmap, SmpSettings({}), "Unexpected setting for SMP Partition Number"},
         ErrorCase{"missing_end", kSmp, Settings{{"SMP Partition Number", 1}, {"SMP Partition 1 Start", 0}},
                   "Missing parameter: SMP Partition 1 End"},
         ErrorCase{"start_after_end", kSmp, SmpSettings({{1280, 640, 64}}), "SMP Partition 1 Start lies after its End."},
-        ErrorCase{"length_past_size", kSmp, SmpSettings({{0, 1279, 1281}}), "SMP Partition 1 Length exceeds the partition."},
-        ErrorCase{"overlap", kSmpNoOmap, SmpSettings({{0, 1279, 64}, {1216, 2559, 64}}), "SMP Partition 2 overlaps SMP Partition 1."},
-        ErrorCase{"descending", kSmpOmap, SmpSettings({{2560, 6399, 3200}, {0, 1279, 1000}}), "SMP Partition 2 lies before SMP Partition 1."},
+        ErrorCase{"length_past_size", kSmp, SmpSettings({{0, 1279, 1281}}),
+                  "SMP Partition 1 Length exceeds the partition."},
+        ErrorCase{"overlap", kSmpNoOmap, SmpSettings({{0, 1279, 64}, {1216, 2559, 64}}),
+                  "SMP Partition 2 overlaps SMP Partition 1."},
+        ErrorCase{"descending", kSmpOmap, SmpSettings({{2560, 6399, 3200}, {0, 1279, 1000}}),
+                  "SMP Partition 2 lies before SMP Partition 1."},
         ErrorCase{"odd_pair_range", kSmpV21, V21(40, 48), "The special Range must have even number of blocks!"},
-        ErrorCase{"marker_offset_on_end_code", kSmpV21, WithMark(Example(), 63), "Unexpected setting for Bad Block Marker Offset"}),
+        ErrorCase{"marker_offset_on_end_code", kSmpV21, WithMark(Example(), 63),
+                  "Unexpected setting for Bad Block Marker Offset"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
