@@ -85,38 +85,29 @@ TEST_P(GenericFamily, EndOfDataOnTheDeviceEndIsAccepted)
 
 INSTANTIATE_TEST_SUITE_P(Schemes, GenericFamily, ::testing::Values(kGeneric, kXLoader, kNfc), FamilyName);
 
-struct ErrorCase {
-    const char* name;
-    Settings settings;
-    const char* text;
-};
+class GenericError : public ::testing::TestWithParam<InitErrorCase> {};
 
-class GenericError : public ::testing::TestWithParam<ErrorCase> {};
+TEST_P(GenericError, RaisedBeforeAnySelectionChange) { ExpectInitError(GetParam(), "bbm\\BBMgr_GenericMPF"); }
 
-TEST_P(GenericError, RaisedBeforeAnySelectionChange)
-{
-    const ErrorCase& ec = GetParam();
-    SchemeHarness h(PartCase(ec.name, kGeneric, Full(), 0, ec.settings));
-    const sim::HostError e = InitializeError(h);
-    EXPECT_EQ(e.code, 553);
-    EXPECT_EQ(e.text, ec.text);
-    EXPECT_EQ(e.file, "bbm\\BBMgr_GenericMPF");
-    schemetest::ExpectClean(h);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GenericError,
-    ::testing::Values(
-        ErrorCase{"end_past_device", QmpSettings({{0, 2048, 1}}), "Partition End Address exceeds device size."},
-        ErrorCase{"start_negative", QmpSettings({{0, 9, 5}, {0x80000000u, 20, 1}}),
-                  "Partition Start Address is invalid value."},
-        ErrorCase{"start_above_device", QmpSettings({{2049, 2047, 0}}), "Partition Start Address is invalid value."},
-        ErrorCase{"data_past_device", QmpSettings({{2040, 2047, 9}}), "Partition Length is invalid value."},
-        ErrorCase{"length_wraps", QmpSettings({{10, 20, 0xFFFFFFF8u}}), "Partition Length is invalid value."},
-        ErrorCase{"start_after_end", QmpSettings({{30, 20, 0}}), "QMP Partition 1 Start lies after its End."},
-        ErrorCase{"length_past_size", QmpSettings({{10, 20, 12}}), "QMP Partition 1 Length exceeds the partition."},
-        ErrorCase{"overlap", QmpSettings({{40, 49, 5}, {10, 40, 5}}), "QMP Partition 2 overlaps QMP Partition 1."}),
-    [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, GenericError,
+                         ::testing::Values(InitErrorCase{"end_past_device", kGeneric, QmpSettings({{0, 2048, 1}}),
+                                                         "Partition End Address exceeds device size."},
+                                           InitErrorCase{"start_negative", kGeneric,
+                                                         QmpSettings({{0, 9, 5}, {0x80000000u, 20, 1}}),
+                                                         "Partition Start Address is invalid value."},
+                                           InitErrorCase{"start_above_device", kGeneric, QmpSettings({{2049, 2047, 0}}),
+                                                         "Partition Start Address is invalid value."},
+                                           InitErrorCase{"data_past_device", kGeneric, QmpSettings({{2040, 2047, 9}}),
+                                                         "Partition Length is invalid value."},
+                                           InitErrorCase{"length_wraps", kGeneric, QmpSettings({{10, 20, 0xFFFFFFF8u}}),
+                                                         "Partition Length is invalid value."},
+                                           InitErrorCase{"start_after_end", kGeneric, QmpSettings({{30, 20, 0}}),
+                                                         "QMP Partition 1 Start lies after its End."},
+                                           InitErrorCase{"length_past_size", kGeneric, QmpSettings({{10, 20, 12}}),
+                                                         "QMP Partition 1 Length exceeds the partition."},
+                                           InitErrorCase{"overlap", kGeneric, QmpSettings({{40, 49, 5}, {10, 40, 5}}),
+                                                         "QMP Partition 2 overlaps QMP Partition 1."}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // ---- mark arrays ----
 

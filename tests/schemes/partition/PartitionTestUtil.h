@@ -209,4 +209,27 @@ inline sim::HostError InitializeError(SchemeHarness& h)
     return e;
 }
 
+// Settings Initialize must refuse with 553 and this text.
+struct InitErrorCase {
+    const char* name;
+    unsigned long id;
+    Settings settings;
+    const char* text;
+};
+
+// The case on this part raises its error before any selection change,
+// from the unit `file` where one is given, and leaves nothing behind.
+inline void ExpectInitError(const InitErrorCase& ec, const char* file = nullptr)
+{
+    SchemeHarness h(PartCase(ec.name, ec.id, Geometry::ThisPart(2048), 0, ec.settings));
+    h.Host().SetWorkSpaceSize(h.Case().geo.BlockBytes());
+    const sim::HostError e = InitializeError(h);
+    EXPECT_EQ(e.code, 553) << ec.name;
+    EXPECT_EQ(e.text, ec.text) << ec.name;
+    if (file) {
+        EXPECT_EQ(e.file, file) << ec.name;
+    }
+    schemetest::ExpectClean(h);
+}
+
 }  // namespace parttest

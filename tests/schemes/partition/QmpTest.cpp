@@ -131,24 +131,9 @@ TEST(Qmp, EndOnTheLastBlockIsAccepted)
     schemetest::ExpectClean(h);
 }
 
-struct ErrorCase {
-    const char* name;
-    Settings settings;
-    const char* text;
-};
+class QmpError : public ::testing::TestWithParam<InitErrorCase> {};
 
-class QmpError : public ::testing::TestWithParam<ErrorCase> {};
-
-TEST_P(QmpError, RaisedBeforeAnySelectionChange)
-{
-    const ErrorCase& ec = GetParam();
-    SchemeHarness h(PartCase(ec.name, kQmp, Full(), 0, ec.settings));
-    const sim::HostError e = InitializeError(h);
-    EXPECT_EQ(e.code, 553);
-    EXPECT_EQ(e.text, ec.text);
-    EXPECT_EQ(e.file, "bbm\\BBMgr_QualcommMPF");
-    schemetest::ExpectClean(h);
-}
+TEST_P(QmpError, RaisedBeforeAnySelectionChange) { ExpectInitError(GetParam(), "bbm\\BBMgr_QualcommMPF"); }
 
 Settings With(Settings s, const std::string& name, unsigned long value)
 {
@@ -163,31 +148,36 @@ Settings Without(Settings s, const std::string& name)
     return s;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, QmpError,
-    ::testing::Values(
-        ErrorCase{"end_past_device", QmpSettings({{0, 2048, 10}}), "Partition End Address exceeds device size."},
-        ErrorCase{"used_end_unset", QmpSettings({{0, 0xFFFFFFFF, 10}}), "Partition End Address exceeds device size."},
-        ErrorCase{"start_after_end", QmpSettings({{0, 9, 5}, {30, 20, 1}}),
-                  "QMP Partition 2 Start lies after its End."},
-        ErrorCase{"length_past_size", QmpSettings({{0, 9, 11}}), "QMP Partition 1 Length exceeds the partition."},
-        ErrorCase{"overlap", QmpSettings({{0, 9, 5}, {9, 20, 5}}), "QMP Partition 2 overlaps QMP Partition 1."},
-        ErrorCase{"descending", QmpSettings({{50, 59, 5}, {10, 19, 5}}),
-                  "QMP Partition 2 lies before QMP Partition 1."},
-        ErrorCase{"used_after_unused",
-                  With(With(QmpSettings({{0, 9, 5}}), "QMP Partition 3 Start", 20), "QMP Partition 3 End", 29),
-                  "QMP Partition 3 is used after an unused partition."},
-        ErrorCase{"marker_offset_on_end_code",
-                  [] {
-                      Settings s = QmpSettings({{0, 9, 5}});
-                      s.push_back({"Special BB Mark Valid", 1});
-                      s.push_back({"Bad Block Marker Offset", 223});
-                      return s;
-                  }(),
-                  "Unexpected setting for Bad Block Marker Offset"},
-        ErrorCase{"missing_setting", Without(QmpSettings({{0, 9, 5}}), "QMP Partition 16 Length"),
-                  "Missing parameter: QMP Partition 16 Length"}),
-    [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, QmpError,
+                         ::testing::Values(InitErrorCase{"end_past_device", kQmp, QmpSettings({{0, 2048, 10}}),
+                                                         "Partition End Address exceeds device size."},
+                                           InitErrorCase{"used_end_unset", kQmp, QmpSettings({{0, 0xFFFFFFFF, 10}}),
+                                                         "Partition End Address exceeds device size."},
+                                           InitErrorCase{"start_after_end", kQmp, QmpSettings({{0, 9, 5}, {30, 20, 1}}),
+                                                         "QMP Partition 2 Start lies after its End."},
+                                           InitErrorCase{"length_past_size", kQmp, QmpSettings({{0, 9, 11}}),
+                                                         "QMP Partition 1 Length exceeds the partition."},
+                                           InitErrorCase{"overlap", kQmp, QmpSettings({{0, 9, 5}, {9, 20, 5}}),
+                                                         "QMP Partition 2 overlaps QMP Partition 1."},
+                                           InitErrorCase{"descending", kQmp, QmpSettings({{50, 59, 5}, {10, 19, 5}}),
+                                                         "QMP Partition 2 lies before QMP Partition 1."},
+                                           InitErrorCase{
+                                               "used_after_unused", kQmp,
+                                               With(With(QmpSettings({{0, 9, 5}}), "QMP Partition 3 Start", 20),
+                                                    "QMP Partition 3 End", 29),
+                                               "QMP Partition 3 is used after an unused partition."},
+                                           InitErrorCase{"marker_offset_on_end_code", kQmp,
+                                                         [] {
+                                                             Settings s = QmpSettings({{0, 9, 5}});
+                                                             s.push_back({"Special BB Mark Valid", 1});
+                                                             s.push_back({"Bad Block Marker Offset", 223});
+                                                             return s;
+                                                         }(),
+                                                         "Unexpected setting for Bad Block Marker Offset"},
+                                           InitErrorCase{"missing_setting", kQmp,
+                                                         Without(QmpSettings({{0, 9, 5}}), "QMP Partition 16 Length"),
+                                                         "Missing parameter: QMP Partition 16 Length"}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST(Qmp, MapAllocationFailureRaisesTheMemoryError)
 {

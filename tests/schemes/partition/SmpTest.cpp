@@ -394,25 +394,9 @@ TEST(SmpNoOmap, KeptBlocksGetDataOnlyInsideTheirPartition)
 
 // ---- errors, before any selection change ----
 
-struct ErrorCase {
-    const char* name;
-    unsigned long id;
-    Settings settings;
-    const char* text;
-};
+class SmpError : public ::testing::TestWithParam<InitErrorCase> {};
 
-class SmpError : public ::testing::TestWithParam<ErrorCase> {};
-
-TEST_P(SmpError, RaisedBeforeAnySelectionChange)
-{
-    const ErrorCase& ec = GetParam();
-    SchemeHarness h(PartCase(ec.name, ec.id, Full(), 0, ec.settings));
-    h.Host().SetWorkSpaceSize(64 * 4320);
-    const sim::HostError e = InitializeError(h);
-    EXPECT_EQ(e.code, 553);
-    EXPECT_EQ(e.text, ec.text);
-    schemetest::ExpectClean(h);
-}
+TEST_P(SmpError, RaisedBeforeAnySelectionChange) { ExpectInitError(GetParam()); }
 
 Settings WithNumber(Settings s, unsigned long n)
 {
@@ -430,24 +414,26 @@ Settings WithMark(Settings s, unsigned long offset)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SmpError,
     ::testing::Values(
-        ErrorCase{"end_past_device", kSmp, SmpSettings({{0, 2048 * 64, 64}}),
-                  "Partition End Address exceeds device size."},
-        ErrorCase{"number_above_28", kSmp, WithNumber(Example(), 29), "Unexpected setting for SMP Partition Number"},
-        ErrorCase{"number_above_16", kSmpNoOmap, WithNumber(Example(), 17),
-                  "Unexpected setting for SMP Partition Number"},
-        ErrorCase{"omap_number_0", kSmpOmap, SmpSettings({}), "Unexpected setting for SMP Partition Number"},
-        ErrorCase{"missing_end", kSmp, Settings{{"SMP Partition Number", 1}, {"SMP Partition 1 Start", 0}},
-                  "Missing parameter: SMP Partition 1 End"},
-        ErrorCase{"start_after_end", kSmp, SmpSettings({{1280, 640, 64}}), "SMP Partition 1 Start lies after its End."},
-        ErrorCase{"length_past_size", kSmp, SmpSettings({{0, 1279, 1281}}),
-                  "SMP Partition 1 Length exceeds the partition."},
-        ErrorCase{"overlap", kSmpNoOmap, SmpSettings({{0, 1279, 64}, {1216, 2559, 64}}),
-                  "SMP Partition 2 overlaps SMP Partition 1."},
-        ErrorCase{"descending", kSmpOmap, SmpSettings({{2560, 6399, 3200}, {0, 1279, 1000}}),
-                  "SMP Partition 2 lies before SMP Partition 1."},
-        ErrorCase{"odd_pair_range", kSmpV21, V21(40, 48), "The special Range must have even number of blocks!"},
-        ErrorCase{"marker_offset_on_end_code", kSmpV21, WithMark(Example(), 63),
-                  "Unexpected setting for Bad Block Marker Offset"}),
+        InitErrorCase{"end_past_device", kSmp, SmpSettings({{0, 2048 * 64, 64}}),
+                      "Partition End Address exceeds device size."},
+        InitErrorCase{"number_above_28", kSmp, WithNumber(Example(), 29),
+                      "Unexpected setting for SMP Partition Number"},
+        InitErrorCase{"number_above_16", kSmpNoOmap, WithNumber(Example(), 17),
+                      "Unexpected setting for SMP Partition Number"},
+        InitErrorCase{"omap_number_0", kSmpOmap, SmpSettings({}), "Unexpected setting for SMP Partition Number"},
+        InitErrorCase{"missing_end", kSmp, Settings{{"SMP Partition Number", 1}, {"SMP Partition 1 Start", 0}},
+                      "Missing parameter: SMP Partition 1 End"},
+        InitErrorCase{"start_after_end", kSmp, SmpSettings({{1280, 640, 64}}),
+                      "SMP Partition 1 Start lies after its End."},
+        InitErrorCase{"length_past_size", kSmp, SmpSettings({{0, 1279, 1281}}),
+                      "SMP Partition 1 Length exceeds the partition."},
+        InitErrorCase{"overlap", kSmpNoOmap, SmpSettings({{0, 1279, 64}, {1216, 2559, 64}}),
+                      "SMP Partition 2 overlaps SMP Partition 1."},
+        InitErrorCase{"descending", kSmpOmap, SmpSettings({{2560, 6399, 3200}, {0, 1279, 1000}}),
+                      "SMP Partition 2 lies before SMP Partition 1."},
+        InitErrorCase{"odd_pair_range", kSmpV21, V21(40, 48), "The special Range must have even number of blocks!"},
+        InitErrorCase{"marker_offset_on_end_code", kSmpV21, WithMark(Example(), 63),
+                      "Unexpected setting for Bad Block Marker Offset"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
