@@ -216,7 +216,10 @@ void PartitionCore::MapLane(int lane, const BB_LIST_ENTRY* list, std::uint32_t l
     if (!list) listed = 0;
     for (std::uint32_t n = 0; n < m_count; ++n) m_bad[lane][n] = 0;
     if (!map) return;
-    std::memset(map, 0xFF, static_cast<std::size_t>(m_mapBlocks) * 4);
+    if (m_identityOutside)
+        for (std::uint32_t k = 0; k < m_mapBlocks; ++k) map[k] = k;
+    else
+        std::memset(map, 0xFF, static_cast<std::size_t>(m_mapBlocks) * 4);
     for (std::uint32_t n = 0; n < m_count; ++n) {
         if (!Used(n)) continue;
         const std::uint32_t start = m_start[n];

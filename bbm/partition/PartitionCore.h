@@ -89,6 +89,9 @@ public:
 
     // ---- maps ----
 
+    // Blocks outside every partition map to kNoBlock (the default) or, for
+    // layouts that program them one to one, to themselves.
+    void MapOutsideAsIdentity(bool on) { m_identityOutside = on; }
     // A map of devBlocks entries for every lane that has none (553 "No
     // enough memory allocated" when the host has no memory).
     void AllocateMaps(FlashProgAPI* api, std::uint32_t devBlocks, const char* src);
@@ -118,8 +121,8 @@ public:
         return noneLeft;
     }
 
-    // physical[s] = lane s's map entry for `logical` (kNoBlock outside
-    // every entry and past the maps).
+    // physical[s] = lane s's map entry for `logical` (kNoBlock past the
+    // maps).
     void Translate(unsigned long logical, unsigned long* physical) const;
 
     // ---- lookups ----
@@ -160,6 +163,7 @@ private:
     std::uint32_t m_capacity;
     std::uint32_t m_count = 0;  // entries read (the fixed table's all, or the number in use)
     bool m_counted = false;     // every entry read is in use
+    bool m_identityOutside = false;
     std::uint32_t m_mapBlocks = 0;
     std::uint32_t m_start[kMaxEntries] = {};
     std::uint32_t m_end[kMaxEntries] = {};

@@ -24,8 +24,6 @@ unsigned LanesLeft(const SchemeCase& c, const std::vector<Part>& parts)
     return left;
 }
 
-bool Counted(unsigned long id) { return id == kSmp || id == kSmpV21 || id == kSmpOmap || id == kSmpNoOmap; }
-
 class PartitionInvariants : public ::testing::TestWithParam<skiptest::SeededCase> {};
 
 TEST_P(PartitionInvariants, RandomTablesAndBadBlocks)
@@ -33,7 +31,7 @@ TEST_P(PartitionInvariants, RandomTablesAndBadBlocks)
     const skiptest::SeededCase& sc = GetParam();
     std::mt19937 rng(sc.seed);
     const Geometry& g = sc.geo;
-    const bool smp = Counted(sc.id);
+    const bool smp = InPagesFamily(sc.id);
     std::vector<Part> parts = RandomTable(rng, g.dev_blocks, sc.id == kSmp || sc.id == kSmpV21 ? 6 : 4);
     // The boot copy needs a partition 0 of two blocks at least.
     if (sc.id == kSmpOmap && parts[0].end == parts[0].start) ++parts[0].end;

@@ -32,6 +32,12 @@ constexpr unsigned long kXLoader = 0x72;
 constexpr unsigned long kNfc = 0x81;
 constexpr unsigned long kUnused = 0xFFFFFFFFul;
 
+// The SMP family: bounds in pages, the partition count from a setting.
+inline bool InPagesFamily(unsigned long id)
+{
+    return id == kSmp || id == kSmpV21 || id == kSmpOmap || id == kSmpNoOmap;
+}
+
 // One partition in blocks: Start..End, Length data blocks.
 struct Part {
     std::uint32_t start;
