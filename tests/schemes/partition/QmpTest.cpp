@@ -191,6 +191,17 @@ TEST(Qmp, MapAllocationFailureRaisesTheMemoryError)
     schemetest::ExpectClean(h);
 }
 
+TEST(Qmp, SpareAreaTooShortForTheFixedMarks)
+{
+    // 512-byte pages carry a second mark in spare byte 5; four spare bytes
+    // cannot hold it and the end code.
+    SchemeHarness h(PartCase("qmp-short-spare", kQmp, {64, 32, 512, 4, 8, 8}, 0, QmpSettings({{0, 9, 5}})));
+    const sim::HostError e = InitializeError(h);
+    EXPECT_EQ(e.code, 552);
+    EXPECT_EQ(e.text, "Not defined spare area.");
+    schemetest::ExpectClean(h);
+}
+
 // ---- the mark array: one code per spare byte ----
 
 struct MarkCase {
