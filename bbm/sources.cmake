@@ -12,3 +12,4 @@ list(APPEND MODULE_SOURCES
 include(bbm/codes/sources.cmake)
 include(bbm/skip/sources.cmake)
 include(bbm/mtk/sources.cmake)
+include(bbm/partition/sources.cmake)

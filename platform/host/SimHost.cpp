@@ -214,6 +214,7 @@ int SimHost::BlockSelectSet(int map, unsigned long block, int on)
 
 int SimHost::BlockSelectCommit()
 {
+    ++m_commits;
     for (int map = 0; map < 2; ++map) {
         for (auto& [block, on] : m_staged[map]) {
             m_select[map][block] = on;

@@ -95,6 +95,8 @@ public:
     void SelectBlock(int map, unsigned long block, bool on) { m_select[map][block] = on; }
     bool IsSelected(int map, unsigned long block) const;
     const std::vector<std::string>& SelectionChanges() const { return m_selectLog; }
+    // BlockSelectCommit calls so far.
+    unsigned long Commits() const { return m_commits; }
 
     // Stream behind MassStorageCtrl (Quickstride): the board pulls bytes.
     std::size_t StreamRead(std::uint8_t* dst, std::size_t bytes);
@@ -192,6 +194,7 @@ private:
     std::map<unsigned long, bool> m_select[2];
     std::vector<std::pair<unsigned long, bool>> m_staged[2];
     std::vector<std::string> m_selectLog;
+    unsigned long m_commits = 0;
 
     std::uint64_t m_streamPos = 0;
     bool m_failSeeks = false;

@@ -1,0 +1,79 @@
+// The operations every partition scheme answers from its partition core
+// alike, on any base scheme class: the map lookup, every device block
+// offered (the selection decides which are programmed), the maps rebuilt
+// after detection with the shortage reports, and read-back only of blocks
+// a partition maps. A scheme derives from PartitionScheme<its base> and
+// adds its settings, selection rule and mark array.
+//
+// PartitionScheme adds no virtual slot and writes no destructor line, so
+// a scheme on it keeps the slots and the trace of a class derived from its
+// base directly. It owns the core (m_core) and gives the maps back when the
+// scheme goes.
+#pragma once
+#include <cstdint>
+
+#include "BadBlockMgr.h"
+#include "PartitionCore.h"
+
+// How a family names and reports its partitions.
+struct PartitionLayout {
+    const char* prefix;        // setting names: "<prefix> 1 Start" ...
+    std::uint32_t capacity;    // table entries
+    const char* shortageLine;  // PartitionCore::kShortageSkt or kShortageDut
+};
+
+template <class Base>
+class PartitionScheme : public Base {
+public:
+    // The layout, the unit's source name, then the base's constructor values.
+    template <class... Args>
+    PartitionScheme(const PartitionLayout& layout, const char* src, Args... args)
+        : Base(args...), m_core(layout.prefix, layout.capacity, layout.shortageLine), m_src(src)
+    {
+    }
+
+    ~PartitionScheme() override { m_core.Release(this->m_flashapi_p); }
+
+    using Base::BlockNumTranslate;
+    void BlockNumTranslate(unsigned long logical, unsigned long* physical) override
+    {
+        m_core.Translate(logical, physical);
+    }
+
+    std::uint32_t NumBlocksProgGet() override { return this->m_dev_blocks; }
+
+    // The base check first; the maps only while a socket is left.
+    bool BadBlocksReadNotify() override
+    {
+        if (BadBlockMgr::BadBlocksReadNotify()) return true;
+        return MapBlocks();
+    }
+
+    // Blocks no partition maps on every socket in the job get no destination.
+    unsigned char* PageDataGetRead(unsigned long block, unsigned long page, unsigned char*& dest,
+                                   ImagePageInfo& window) override
+    {
+        dest = nullptr;
+        if (!m_core.InsideOnLanes(static_cast<std::uint32_t>(block), BadBlockMgr::ActiveLaneMask())) return nullptr;
+        return BadBlockMgr::PageDataGetRead(block, page, dest, window);
+    }
+
+    // Rebuilds the maps from the bad-block lists; true when a shortage
+    // report left no socket in the job.
+    bool MapBlocks()
+    {
+        std::uint32_t listed[BadBlockMgr::MAX_SOCKET_NUM];
+        for (int i = 0; i < BadBlockMgr::MAX_SOCKET_NUM; ++i) listed[i] = this->ListedInList(i);
+        return m_core.MapLanes(
+            this->m_bad_blk_list, listed, this->m_dev_blocks, m_pairs,
+            [this](int lane, const char* text) { return this->ReportLane(lane, text); }, m_src);
+    }
+
+    bool IsPartitionUsed(unsigned long n) const { return m_core.Used(static_cast<std::uint32_t>(n)); }
+    const PartitionCore& Core() const { return m_core; }
+
+protected:
+    PartitionCore m_core;
+    PartitionCore::PairRange m_pairs;  // none unless the scheme sets one
+    const char* m_src;
+};
