@@ -59,7 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
         SpecialCase{"HighByteOfAnEightBitPartNeverMarks", {5, 15}, {{G, G, G, {0x00, 0x00}}}, 0x0},
         SpecialCase{"HighByteOrLowByte", {6, 4, 15}, {{G, G, G, {0xFF, 0x00}}}, 0x8},
         SpecialCase{"EndCodeFirst", {15, 3}, {{{0xFF, 0x00}, G, G, G}}, 0x0},
-        SpecialCase{"InvertedMatchesTheFlag", {3, 15}, {{G, {0x00, 0xFF}, {0x00, 0xFF}, G}}, 0x2, true, 0xB}),
+        SpecialCase{"InvertedMatchesTheFlag", {3, 15}, {{G, {0x00, 0xFF}, {0x00, 0xFF}, G}}, 0x2, true, 0xB},
+        // A whole word of an 8-bit part is its byte: the undriven high half
+        // does not stop it from matching the flag.
+        SpecialCase{"InvertedWholeWordOfAnEightBitPart", {1, 15}, {{G, {0x00, 0xFF}, G, {0xFF, 0x00}}}, 0x2, true}),
     [](const ::testing::TestParamInfo<SpecialCase>& i) { return std::string(i.param.name); });
 
 class DetectTest : public EngineTest {
