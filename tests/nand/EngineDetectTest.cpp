@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "EngineFixture.h"
+#include "SixteenBitPart.h"
 
 namespace enginetest {
 namespace {
@@ -338,19 +339,7 @@ TEST_F(DetectTest, SmallPageMarkArrayFollowsTheSettings)
 TEST_F(DetectTest, SmallPageMarkArrayStopsAtTheEndOfTheSpareArea)
 {
     const std::vector<unsigned short> loaded(default_BBmark_16bitsmallpage, default_BBmark_16bitsmallpage + 33);
-    parms.ucDataWidth = 16;
-    parms.dwBBMarkPos = 0;
-    parms.dwPageFlags = 0;   // small page: spare reads with 0x50
-    nand.dwBlocks = nand.dwImgBlocks = 16;
-    nand.dwPagesPerBlk = 32;
-    nand.dwMainWords = 256;
-    nand.dwSpareWords = 8;
-    nand.dwAleStyle = 0;     // column, two row bytes
-    sim::NandGeometry g = sim::NandGeometry::SmallPage512();
-    g.blocks = 16;
-    g.busWidth = 16;
-    g.rowCycles = 2;
-    for (int lane = 0; lane < 4; ++lane) board.InsertDevice(lane, g);
+    UseSixteenBitSmallPage(parms, nand, board, 16);
     host.SetSetting("BB: mark position", 2);
     CreateCustom();
     PowerUp();   // a read past the spare area would fail the device's contract

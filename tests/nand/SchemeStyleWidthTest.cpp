@@ -7,12 +7,33 @@
 
 #include "BBSchemeRegistry.h"
 #include "EngineFixture.h"
+#include "SixteenBitPart.h"
 
 namespace enginetest {
 namespace {
 
 constexpr unsigned long kTableSchemeId = 0x7E60;
 constexpr unsigned long kCheckSchemeId = 0x7E61;
+
+// A scheme of one-to-one blocks that learns the bad-block table in a
+// scheme style and hands it over after the pass.
+class LearningScheme : public BBMgr_None {
+public:
+    using BBMgr_None::BBMgr_None;
+    int BB_InitialHandleBBMark() override
+    {
+        m_table.assign(m_dev_blocks, 0);
+        return 1;
+    }
+    bool BB_GetBadBlockInfo(unsigned char* table) override
+    {
+        std::memcpy(table, m_table.data(), m_table.size());
+        return true;
+    }
+
+protected:
+    std::vector<unsigned char> m_table;   // bit i: bad in lane i
+};
 
 // ------------------------------------------------------------ table style
 
@@ -28,17 +49,16 @@ constexpr int kTablePage = 3;
 
 // Reads the table from each lane's buffer through BBTable_Flexmemcpy, as
 // the table-style schemes do; a lane without the pattern has no table.
-class TableBytesScheme : public BBMgr_None {
+class TableBytesScheme : public LearningScheme {
 public:
-    using BBMgr_None::BBMgr_None;
+    using LearningScheme::LearningScheme;
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<TableBytesScheme>(p); }
 
     BBMARK_STYLE_E BB_QueryStyle() override { return BBMARK_TABLE; }
     int BB_InitialHandleBBMark() override
     {
         m_found = 0;
-        m_table.assign(m_dev_blocks, 0);
-        return 1;
+        return LearningScheme::BB_InitialHandleBBMark();
     }
     int BB_TableGetNumPages() override { return 1; }
     int BB_TableQueryPage(int, int& block, int& page) override
@@ -64,14 +84,11 @@ public:
     }
     bool BB_GetBadBlockInfo(unsigned char* table) override
     {
-        if (m_found != ActiveLaneMask()) return false;
-        std::memcpy(table, m_table.data(), m_table.size());
-        return true;
+        return m_found == ActiveLaneMask() && LearningScheme::BB_GetBadBlockInfo(table);
     }
 
 private:
-    unsigned m_found = 0;
-    std::vector<unsigned char> m_table;
+    unsigned m_found = 0;   // lanes whose page holds a table
 };
 
 BB_SCHEME_REGISTER(TableBytesScheme, BBSchemeRegistry::POSITION_LAST, kTableSchemeId, "Table bytes test scheme");
@@ -94,17 +111,12 @@ CheckLog g_checkLog;
 // whole words: expected 0x00FF and mask 0x00FF (the high half compared)
 // everywhere, mask 0x0000 at the checked words. A lane is bad in a block
 // when every checked word differs.
-class WordCheckScheme : public BBMgr_None {
+class WordCheckScheme : public LearningScheme {
 public:
-    using BBMgr_None::BBMgr_None;
+    using LearningScheme::LearningScheme;
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<WordCheckScheme>(p); }
 
     BBMARK_STYLE_E BB_QueryStyle() override { return BBMARK_PAGECHECK; }
-    int BB_InitialHandleBBMark() override
-    {
-        m_table.assign(m_dev_blocks, 0);
-        return 1;
-    }
     int BB_MarkGetNumPages(int) override { return 1; }
     int BB_MarkQueryPage(int, int, int& page, unsigned short* expected, unsigned short* mask) override
     {
@@ -128,11 +140,6 @@ public:
         m_table[static_cast<std::size_t>(block)] = static_cast<unsigned char>(bad);
         return 0;
     }
-    bool BB_GetBadBlockInfo(unsigned char* table) override
-    {
-        std::memcpy(table, m_table.data(), m_table.size());
-        return true;
-    }
 
 private:
     static bool IsChecked(std::uint32_t w)
@@ -141,7 +148,6 @@ private:
             if (c == w) return true;
         return false;
     }
-    std::vector<unsigned char> m_table;
 };
 
 BB_SCHEME_REGISTER(WordCheckScheme, BBSchemeRegistry::POSITION_LAST, kCheckSchemeId, "Word check test scheme");
@@ -165,19 +171,7 @@ protected:
             UseSmallDevices(32);
             return;
         }
-        parms.ucDataWidth = 16;
-        parms.dwBBMarkPos = 0;
-        parms.dwPageFlags = 0;   // small page
-        nand.dwBlocks = nand.dwImgBlocks = 16;
-        nand.dwPagesPerBlk = 32;
-        nand.dwMainWords = 256;
-        nand.dwSpareWords = 8;
-        nand.dwAleStyle = 0;     // column, two row bytes
-        sim::NandGeometry g = sim::NandGeometry::SmallPage512();
-        g.blocks = 16;
-        g.busWidth = 16;
-        g.rowCycles = 2;
-        for (int lane = 0; lane < 4; ++lane) board.InsertDevice(lane, g);
+        UseSixteenBitSmallPage(parms, nand, board, 16);
     }
 
     // Stores bytes from the start of a page as the engine would have
@@ -196,9 +190,18 @@ protected:
         }
     }
 
-    std::vector<unsigned char> Table() const
+    // Powers up and expects this power-up table (block, lanes bad) with no
+    // socket failed.
+    void PowerUpExpecting(const std::vector<std::pair<std::uint32_t, unsigned char>>& bad)
     {
-        return {engine->m_PrimaryBadBlockInfo_p, engine->m_PrimaryBadBlockInfo_p + nand.dwBlocks};
+        CreateCustom();
+        PowerUp();
+        std::vector<unsigned char> expected(nand.dwBlocks, 0);
+        for (const auto& [block, lanes] : bad) expected[block] = lanes;
+        EXPECT_EQ(std::vector<unsigned char>(engine->m_PrimaryBadBlockInfo_p,
+                                             engine->m_PrimaryBadBlockInfo_p + nand.dwBlocks),
+                  expected);
+        EXPECT_TRUE(host.FailReports().empty());
     }
 };
 
@@ -216,20 +219,10 @@ TEST_P(SchemeStyleWidthTest, TablePageReadsBackByteForByte)
     for (int lane = 0; lane < 4; ++lane)
         PutBytes(lane, Row(kTableBlock, kTablePage), pages[static_cast<std::size_t>(lane)]);
     Dev(1).MarkFactoryBad(6, 0);   // the table, not the factory marks, decides
-    CreateCustom();
-    PowerUp();
-
-    std::vector<unsigned char> expected(nand.dwBlocks, 0);
-    expected[2] = 0x8;
-    expected[5] = 0x9;
-    expected[11] = 0x4;
-    expected[14] = 0x1;
-    expected[15] = 0x8;
-    EXPECT_EQ(Table(), expected);
+    PowerUpExpecting({{2, 0x8}, {5, 0x9}, {11, 0x4}, {14, 0x1}, {15, 0x8}});
     EXPECT_TRUE(LogHas("Skt4 bad blocks= < 2> 5, 14,"));
     EXPECT_TRUE(LogHas("Skt3 bad blocks= < 0>"));
     EXPECT_TRUE(LogHas("Skt1 bad blocks= < 3> 2, 5, 15,"));
-    EXPECT_TRUE(host.FailReports().empty());
 }
 
 // The same blocks come out bad on both widths: on an 8-bit part a checked
@@ -253,15 +246,7 @@ TEST_P(SchemeStyleWidthTest, PageCheckWithWholeWordMasks)
     for (std::uint32_t c : w) poke(3, 9, c, bus8 ? 0x00 : 0xFF00);    // bad
     poke(3, 10, 100, 0x0000);                                         // no checked word: good
     poke(3, 10, w[0], 0x0000);
-    CreateCustom();
-    PowerUp();
-
-    std::vector<unsigned char> expected(nand.dwBlocks, 0);
-    expected[4] = 0x1;
-    expected[7] = 0x4;
-    expected[9] = 0x8;
-    EXPECT_EQ(Table(), expected);
-    EXPECT_TRUE(host.FailReports().empty());
+    PowerUpExpecting({{4, 0x1}, {7, 0x4}, {9, 0x8}});
     // Mask 0x00FF leaves a word's high half compared with 0x00: an 8-bit
     // part has no such half, a 16-bit part's erased words differ there.
     EXPECT_EQ(g_checkLog.otherMismatches, bus8 ? 0x0u : 0xFu);
