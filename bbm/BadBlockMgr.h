@@ -109,6 +109,9 @@ public:
     virtual void BBMgr_SwapEndian(unsigned char* src, unsigned long count, unsigned char* dst,
                                   unsigned char bits);
     virtual bool BBMDisturbBlankCheck();
+    // src: device words as the table pass delivers them, 16-bit values in
+    // host order; dst: the page's bytes (8-bit part: one per word; 16-bit:
+    // high byte first).
     virtual void BBTable_Flexmemcpy(unsigned char* dst, unsigned char* src, unsigned long count,
                                     unsigned char bits);
     virtual BBMARK_STYLE_E BB_QueryStyle();
@@ -118,6 +121,8 @@ public:
     virtual std::uint16_t BB_MarkAnalyzePageResult(int index, int block, unsigned short* result);
     virtual int BB_MarkGetNumPages(int block);
     virtual int BB_TableQueryPage(int index, int& block, int& page);
+    // data[lane]: the page's words, each read by value (an 8-bit part's
+    // byte in the low half; the undriven high half means nothing).
     virtual int BB_TableAnalyzeResult(int index, unsigned short** data);
     virtual int BB_TableGetNumPages();
     virtual bool BB_GetBadBlockInfo(unsigned char* table);

@@ -10,6 +10,7 @@
 #include "BadBlockMgr.h"
 #include "ExcErrorMsg.h"
 #include "LM_Phapi.h"
+#include "PageBytes.h"
 
 static const char* const kSrc = "bbm\\BadBlockMgrServices";
 
@@ -288,13 +289,24 @@ void BadBlockMgr::BBTable_Flexmemcpy(unsigned char* dst, unsigned char* src, uns
 {
     if (count == 0) count = m_full_page_size;
     if (bits == 0) bits = static_cast<unsigned char>(m_dev_word_bits);
+    // The source is one of the engine's read buffers: each device word a
+    // 16-bit value in the host's order. Taken by value, so the bytes come out
+    // the same on any host: an 8-bit part's byte is the low half; a 16-bit
+    // word goes high byte first, the controller bus's order in which the
+    // engine lays page bytes when it reads and programs.
+    auto word = [](const unsigned char* at) {
+        std::uint16_t w;
+        std::memcpy(&w, at, sizeof w);
+        return w;
+    };
     switch (bits) {
     case 16:
+        // The copy first, so overlapping buffers behave as a plain move.
         std::memmove(dst, src, 2 * count);
+        for (unsigned long i = 0; i < count; ++i) PutBe16(dst + 2 * i, word(dst + 2 * i));
         return;
     case 8:
-        // Keep the low-order byte of each big-endian source word.
-        for (unsigned long i = 0; i < count; ++i) dst[i] = src[2 * i + 1];
+        for (unsigned long i = 0; i < count; ++i) dst[i] = static_cast<unsigned char>(word(src + 2 * i));
         return;
     default:
         Raise(553, __LINE__, "BBTable_Flexmemcpy Error\n");

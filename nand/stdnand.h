@@ -307,7 +307,8 @@ public:
     // The gang data port: a write is one cycle on every lane, a read one
     // strobe answering the per-lane mismatch mask.
     hw::Reg16 GangPort() const { return hw::Reg16(m_dwPorts[PORT_GANG0]); }
-    // Compare and compare-mask ports.
+    // Compare and compare-mask ports. A set mask bit is not compared; on an
+    // 8-bit bus the upper data lines never are, whatever the mask.
     void ComparePortSet(unsigned short value);
     unsigned short ComparePortGet();
     void CompareMaskSet(unsigned short mask);

@@ -60,6 +60,10 @@ unsigned short StdNand::ComparePortGet()
 
 void StdNand::CompareMaskSet(unsigned short mask)
 {
+    // An 8-bit part drives only data lines 0-7; the upper lines carry none
+    // of its data (they float), so they are never compared, whatever mask a
+    // caller, a scheme's page check or a mark array asks for.
+    mask = static_cast<unsigned short>(mask | DataCompareMask());
     hw::Reg16(m_dwPorts[PORT_COMPARE_MASK]).Write(mask);
 }
 

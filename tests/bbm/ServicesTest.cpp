@@ -359,25 +359,61 @@ TEST(ByteOrder, SwapEndianUnits)
     EXPECT_EQ(e.text, "wrong parameters 1\n");
 }
 
+// The source words are values in host order, as the engine's table pass
+// delivers them; the bytes that come out must not depend on the host.
+unsigned char* WordBytes(std::vector<unsigned short>& words) { return reinterpret_cast<unsigned char*>(words.data()); }
+
 TEST(ByteOrder, FlexmemcpyForTheDeviceWidth)
 {
     SchemeHarness h(SchemeCase{});   // 8-bit bus
     BadBlockMgr& s = h.Construct();
-    std::vector<unsigned char> words = {0x12, 0x34, 0xAB, 0xCD, 0x00, 0xFF};
+    // An 8-bit lane's word: its byte in the low half, the undriven lines high.
+    std::vector<unsigned short> words = {0x1234, 0xABCD, 0xFF00};
     std::vector<unsigned char> out(6, 0xEE);
-    s.BBTable_Flexmemcpy(out.data(), words.data(), 3, 0);
-    EXPECT_EQ(out, (std::vector<unsigned char>{0x34, 0xCD, 0xFF, 0xEE, 0xEE, 0xEE}));
+    s.BBTable_Flexmemcpy(out.data(), WordBytes(words), 3, 0);
+    EXPECT_EQ(out, (std::vector<unsigned char>{0x34, 0xCD, 0x00, 0xEE, 0xEE, 0xEE}));
     out.assign(6, 0xEE);
-    s.BBTable_Flexmemcpy(out.data(), words.data(), 2, 16);
-    EXPECT_EQ(out, (std::vector<unsigned char>{0x12, 0x34, 0xAB, 0xCD, 0xEE, 0xEE}));
-    std::vector<unsigned char> page(2 * 4320, 0x5A);
+    s.BBTable_Flexmemcpy(out.data(), WordBytes(words), 2, 16);
+    EXPECT_EQ(out, (std::vector<unsigned char>{0x12, 0x34, 0xAB, 0xCD, 0xEE, 0xEE})) << "high byte first";
+    std::vector<unsigned short> page(4320, 0xFF5A);
     std::vector<unsigned char> half(4320 + 1, 0);
-    s.BBTable_Flexmemcpy(half.data(), page.data(), 0, 8);   // count 0: the page's words
+    s.BBTable_Flexmemcpy(half.data(), WordBytes(page), 0, 8);   // count 0: the page's words
+    EXPECT_EQ(half[0], 0x5A);
     EXPECT_EQ(half[4319], 0x5A);
     EXPECT_EQ(half[4320], 0);
-    auto e = HostErrorOf([&] { s.BBTable_Flexmemcpy(out.data(), words.data(), 2, 12); });
+    std::vector<unsigned short> inPlace = {0xFF01, 0xFF02, 0xFF03, 0xFF04};
+    s.BBTable_Flexmemcpy(WordBytes(inPlace), WordBytes(inPlace), 4, 8);
+    EXPECT_EQ(std::vector<unsigned char>(WordBytes(inPlace), WordBytes(inPlace) + 4),
+              (std::vector<unsigned char>{1, 2, 3, 4}));
+    auto e = HostErrorOf([&] { s.BBTable_Flexmemcpy(out.data(), WordBytes(words), 2, 12); });
     EXPECT_EQ(e.code, 553);
     EXPECT_EQ(e.text, "BBTable_Flexmemcpy Error\n");
+}
+
+// A 16-bit part's table page: copied, then put in device byte order with
+// the byte-order copy, each word's low byte comes first, as schemes read it.
+TEST(ByteOrder, FlexmemcpyThenSwapGivesSixteenBitDeviceOrder)
+{
+    SchemeCase c16;
+    c16.geo = Geometry::Bus16(16);
+    SchemeHarness h(c16);
+    BadBlockMgr& s = h.Construct();
+    std::vector<unsigned short> page(1024 + 32, 0xFFFF);
+    page[0] = 0x6242;   // "Bb" as the device holds it: 'B' on the low lines
+    page[1] = 0x3074;   // "t0"
+    page[1024 + 31] = 0x1234;
+    std::vector<unsigned char> bytes(2 * page.size(), 0);
+    s.BBTable_Flexmemcpy(bytes.data(), WordBytes(page), 0, 0);   // a whole page at the device width
+    EXPECT_EQ(bytes[0], 0x62);
+    EXPECT_EQ(bytes[1], 0x42);
+    s.BBMgr_SwapEndian(bytes.data(), 0, nullptr, 0);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "Bbt0");
+    EXPECT_EQ(bytes[bytes.size() - 2], 0x34);
+    EXPECT_EQ(bytes[bytes.size() - 1], 0x12);
+    // Moved onto itself the words end the same way.
+    s.BBTable_Flexmemcpy(WordBytes(page), WordBytes(page), 2, 16);
+    EXPECT_EQ(WordBytes(page)[0], 0x62);
+    EXPECT_EQ(WordBytes(page)[3], 0x74);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "EngineFixture.h"
+#include "SixteenBitPart.h"
 
 namespace enginetest {
 namespace {
@@ -59,7 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
         SpecialCase{"HighByteOfAnEightBitPartNeverMarks", {5, 15}, {{G, G, G, {0x00, 0x00}}}, 0x0},
         SpecialCase{"HighByteOrLowByte", {6, 4, 15}, {{G, G, G, {0xFF, 0x00}}}, 0x8},
         SpecialCase{"EndCodeFirst", {15, 3}, {{{0xFF, 0x00}, G, G, G}}, 0x0},
-        SpecialCase{"InvertedMatchesTheFlag", {3, 15}, {{G, {0x00, 0xFF}, {0x00, 0xFF}, G}}, 0x2, true, 0xB}),
+        SpecialCase{"InvertedMatchesTheFlag", {3, 15}, {{G, {0x00, 0xFF}, {0x00, 0xFF}, G}}, 0x2, true, 0xB},
+        // A whole word of an 8-bit part is its byte: the undriven high half
+        // does not stop it from matching the flag.
+        SpecialCase{"InvertedWholeWordOfAnEightBitPart", {1, 15}, {{G, {0x00, 0xFF}, G, {0xFF, 0x00}}}, 0x2, true}),
     [](const ::testing::TestParamInfo<SpecialCase>& i) { return std::string(i.param.name); });
 
 class DetectTest : public EngineTest {
@@ -335,19 +339,7 @@ TEST_F(DetectTest, SmallPageMarkArrayFollowsTheSettings)
 TEST_F(DetectTest, SmallPageMarkArrayStopsAtTheEndOfTheSpareArea)
 {
     const std::vector<unsigned short> loaded(default_BBmark_16bitsmallpage, default_BBmark_16bitsmallpage + 33);
-    parms.ucDataWidth = 16;
-    parms.dwBBMarkPos = 0;
-    parms.dwPageFlags = 0;   // small page: spare reads with 0x50
-    nand.dwBlocks = nand.dwImgBlocks = 16;
-    nand.dwPagesPerBlk = 32;
-    nand.dwMainWords = 256;
-    nand.dwSpareWords = 8;
-    nand.dwAleStyle = 0;     // column, two row bytes
-    sim::NandGeometry g = sim::NandGeometry::SmallPage512();
-    g.blocks = 16;
-    g.busWidth = 16;
-    g.rowCycles = 2;
-    for (int lane = 0; lane < 4; ++lane) board.InsertDevice(lane, g);
+    UseSixteenBitSmallPage(parms, nand, board, 16);
     host.SetSetting("BB: mark position", 2);
     CreateCustom();
     PowerUp();   // a read past the spare area would fail the device's contract
