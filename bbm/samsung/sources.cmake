@@ -1,0 +1,9 @@
+# Samsung-format schemes: reserved-block-area replacement with partition
+# control blocks.
+list(APPEND BBM_INCLUDE_DIRS bbm/samsung)
+list(APPEND MODULE_SOURCES
+  bbm/samsung/SamsungRbaBase.cpp
+  bbm/samsung/PcbPages.cpp
+  bbm/samsung/BBMgr_GBBM2.cpp
+  bbm/samsung/BBMgr_GBBM2_UPCB.cpp
+)
