@@ -113,25 +113,6 @@ bool BBMgr_GBBM2::PCBBufferGenerate()
     return noneLeft;
 }
 
-void BBMgr_GBBM2::ComposeHeader(unsigned char* dst, const unsigned char* base, const unsigned char* header)
-{
-    if (base != dst) std::memcpy(dst, base, m_page_sz_bytes);
-    pcb::CopySector(dst, 0, header);
-    pcb::CopySector(dst, 1, header);
-    pcb::CopyChunk(dst, m_mainarea_sz_bytes, 0, header);
-    pcb::CopyChunk(dst, m_mainarea_sz_bytes, 1, header);
-}
-
-void BBMgr_GBBM2::ComposeMap(unsigned char* dst, const unsigned char* map)
-{
-    Refill(dst);
-    pcb::CopySector(dst, 0, map);
-    pcb::CopySector(dst, 1, map);
-    std::memcpy(dst + 2 * pcb::kSectorBytes, map, sizeof pcb::kMapMagic);
-    std::memcpy(dst + 3 * pcb::kSectorBytes, map, sizeof pcb::kMapMagic);
-    for (unsigned j = 0; j < pcb::kSectors; ++j) pcb::CopyChunk(dst, m_mainarea_sz_bytes, j, map);
-}
-
 int BBMgr_GBBM2::PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,
                              ImagePageInfo& window)
 {

@@ -46,11 +46,6 @@ protected:
     template <class Extra>
     void InitializeWith(Extra extra);
     void WriteSpare(unsigned kind, unsigned char* page);
-    // Pages 0 and 1 of the 2048-byte composition: a header over sectors 0-1
-    // and chunks 0-1 of `base`, and a map page over sectors 0-1 with its
-    // first 4 bytes on sectors 2-3 and its spare in all chunks.
-    void ComposeHeader(unsigned char* dst, const unsigned char* base, const unsigned char* header);
-    void ComposeMap(unsigned char* dst, const unsigned char* map);
 
     const char* m_dtor_text = "BBMgr_GBBM2: dtor\n";
 

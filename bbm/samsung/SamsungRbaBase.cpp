@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "PcbPages.h"
 #include "ose.h"
 
 namespace {
@@ -210,11 +211,34 @@ unsigned long SamsungRbaBase::NumWordsReadPerPageGet(unsigned long, unsigned lon
     return m_page_size + (m_prog_spare_area == 1 ? m_spare_size : 0);
 }
 
-void SamsungRbaBase::AllocatePages(unsigned kinds)
+void SamsungRbaBase::AllocatePages(unsigned kinds, unsigned char* external)
 {
     m_kinds = kinds;
-    // The kinds and the composition buffers per lane, then the blank page.
-    m_store.assign((static_cast<std::size_t>(kinds + 1) * MAX_SOCKET_NUM + 1) * m_page_sz_bytes, 0xFF);
+    m_external = external;
+    // The kinds (unless external) and the composition buffers per lane,
+    // then the blank page.
+    m_store.assign((static_cast<std::size_t>(StoreKinds() + 1) * MAX_SOCKET_NUM + 1) * m_page_sz_bytes, 0xFF);
+    for (unsigned k = 0; k < kinds; ++k)
+        for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) Refill(Image(k, lane));
+}
+
+void SamsungRbaBase::ComposeHeader(unsigned char* dst, const unsigned char* base, const unsigned char* header)
+{
+    if (base != dst) std::memcpy(dst, base, m_page_sz_bytes);
+    pcb::CopySector(dst, 0, header);
+    pcb::CopySector(dst, 1, header);
+    pcb::CopyChunk(dst, m_mainarea_sz_bytes, 0, header);
+    pcb::CopyChunk(dst, m_mainarea_sz_bytes, 1, header);
+}
+
+void SamsungRbaBase::ComposeMap(unsigned char* dst, const unsigned char* map)
+{
+    Refill(dst);
+    pcb::CopySector(dst, 0, map);
+    pcb::CopySector(dst, 1, map);
+    std::memcpy(dst + 2 * pcb::kSectorBytes, map, sizeof pcb::kMapMagic);
+    std::memcpy(dst + 3 * pcb::kSectorBytes, map, sizeof pcb::kMapMagic);
+    for (unsigned j = 0; j < pcb::kSectors; ++j) pcb::CopyChunk(dst, m_mainarea_sz_bytes, j, map);
 }
 
 void SamsungRbaBase::Refill(unsigned char* page) { std::memset(page, 0xFF, m_page_sz_bytes); }

@@ -78,10 +78,15 @@ protected:
 
     // ---- page images: `kinds` per lane, a composition buffer per lane
     // and one blank page, each a full page, all 0xFF ----
-    void AllocatePages(unsigned kinds);
-    unsigned char* Image(unsigned kind, int lane) { return &m_store[((kind * MAX_SOCKET_NUM) + lane) * m_page_sz_bytes]; }
-    unsigned char* Compose(int lane) { return Image(m_kinds, lane); }
-    unsigned char* Blank() { return &m_store[(m_kinds + 1) * MAX_SOCKET_NUM * m_page_sz_bytes]; }
+    // With `external` the page images lie there (kind k of lane i at page
+    // 4k + i) and only the composition buffers and the blank page here.
+    void AllocatePages(unsigned kinds, unsigned char* external = nullptr);
+    unsigned char* Image(unsigned kind, int lane)
+    {
+        return (m_external ? m_external : m_store.data()) + (kind * MAX_SOCKET_NUM + lane) * m_page_sz_bytes;
+    }
+    unsigned char* Compose(int lane) { return m_store.data() + (StoreKinds() * MAX_SOCKET_NUM + lane) * m_page_sz_bytes; }
+    unsigned char* Blank() { return m_store.data() + (StoreKinds() + 1) * MAX_SOCKET_NUM * m_page_sz_bytes; }
     void Refill(unsigned char* page);
     unsigned char* Spare(unsigned char* page) const { return page + m_mainarea_sz_bytes; }
     // Page images of a 16-bit device are kept in bus order unless the host
@@ -94,6 +99,12 @@ protected:
     void RequireSpareGeometry();
     [[noreturn]] void NotDefinedSpare();
     [[noreturn]] void UnderDevelopment();
+
+    // Pages 0 and 1 of the 2048-byte composition: a header over sectors
+    // 0-1 and chunks 0-1 of `base`, and a map page over sectors 0-1 with
+    // its first 4 bytes on sectors 2-3 and its spare in all four chunks.
+    void ComposeHeader(unsigned char* dst, const unsigned char* base, const unsigned char* header);
+    void ComposeMap(unsigned char* dst, const unsigned char* map);
 
     // PageDataGet's range rule for every block kind; 40 when broken.
     void CheckPageRange(unsigned long block, unsigned long page);
@@ -113,5 +124,9 @@ protected:
     std::uint32_t m_UnlockedAreaStartBlk = 0;
     std::uint32_t m_slot[kMaxSlots][MAX_SOCKET_NUM] = {};
     unsigned m_kinds = 0;
+    unsigned char* m_external = nullptr;
     std::vector<unsigned char> m_store;
+
+private:
+    unsigned StoreKinds() const { return m_external ? 0 : m_kinds; }
 };

@@ -6,4 +6,8 @@ list(APPEND MODULE_SOURCES
   bbm/samsung/PcbPages.cpp
   bbm/samsung/BBMgr_GBBM2.cpp
   bbm/samsung/BBMgr_GBBM2_UPCB.cpp
+  bbm/samsung/PcbPartitions.cpp
+  bbm/samsung/Gbbm22Base.cpp
+  bbm/samsung/BBMgr_GBBM22_XKDImageFormat.cpp
+  bbm/samsung/BBMgr_GBBM22_TREV.cpp
 )

@@ -1,0 +1,104 @@
+#include "Gbbm22Base.h"
+
+#include <cstring>
+
+#include "ose.h"
+
+Gbbm22Base::Gbbm22Base(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
+                       unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
+                       FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
+                       unsigned long die_img_start_addr, unsigned long die_end_addr, unsigned long die_img_end_addr,
+                       unsigned long dev_max_img_size, unsigned long bb_mark_offset, const char* src)
+    : SamsungRbaBase(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
+                     dev_word_bits, die_start_addr, die_img_start_addr, die_end_addr, die_img_end_addr,
+                     dev_max_img_size, bb_mark_offset, src, Layout{4, 2, 0})
+{
+}
+
+void Gbbm22Base::BlockNumTranslate(unsigned long logical, unsigned long* physical)
+{
+    TranslateDataOrSlot(logical, physical);
+}
+
+bool Gbbm22Base::BadBlocksReadNotify()
+{
+    if (BadBlockMgr::BadBlocksReadNotify()) return true;
+    return PCBBufferGenerate();
+}
+
+bool Gbbm22Base::CalculateReplacementBlks() { return CalculateLanes(true); }
+
+void Gbbm22Base::WriteSmallPageSpare(unsigned kind, unsigned char* page)
+{
+    unsigned char* spare = Spare(page);
+    std::memset(spare, 0xFF, m_spare_sz_bytes);
+    if (m_dev_word_size == 2) return pcb::WriteBus16Spare(spare, m_spare_sz_bytes);
+    if (kind == kParti) return;
+    const std::uint32_t rbaPage = m_usRBAStartNo * m_pages_per_blk;
+    const std::uint32_t address = kind == kFirstUlock    ? rbaPage
+                                  : kind == kLock        ? (m_dev_blocks - 1) * m_pages_per_blk
+                                  : kind == kUnlockedMap ? rbaPage + 2
+                                                         : pcb::kNoAddress;
+    pcb::WriteSmallSpare(spare, page, address);
+}
+
+void Gbbm22Base::BuildCommonPages(int lane, std::uint32_t lockBlock, unsigned mapParts)
+{
+    const std::uint32_t listed = ListedInList(lane);
+    const BB_LIST_ENTRY* list = m_bad_blk_list[lane];
+    pcb::WriteHeader(Image(kFirstUlock, lane), "ULOCKPCH", m_slot[kSecondUpcb][lane]);
+    pcb::WritePartitionPage(Image(kParti, lane), kPartiVersion, m_parts.table, m_partition_num);
+    pcb::WriteHeader(Image(kLock, lane), "LOCKPCHD", lockBlock);
+    const std::uint32_t look = mapParts * pcb::kMapPartEntries;
+    pcb::WriteMap(Image(kUnlockedMap, lane), list, listed, look, m_UnlockedAreaStartBlk, m_usRBAStartNo,
+                  m_usRBAStartNo, mapParts);
+    pcb::WriteMap(Image(kLockedMap, lane), list, listed, look, 0, m_UnlockedAreaStartBlk, m_usRBAStartNo, mapParts);
+}
+
+bool Gbbm22Base::ServeDataBlock(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,
+                                ImagePageInfo& window, int& result)
+{
+    if (block == 511) dbgprintf("block_num = 511, blk_num = %lu\n", page);
+    if (block < m_data_blocks) {
+        result = BadBlockMgr::PageDataGet(block, page, mode, data, window);
+        return true;
+    }
+    if (block - m_data_blocks >= Slots()) Fail(40, __LINE__, nullptr);
+    return false;
+}
+
+int Gbbm22Base::ServeSmallPage(unsigned long r, unsigned long page, DATA_MODE_E& mode, unsigned char** data)
+{
+    mode = DATA_MODE_PER_SOCKET;
+    AllLanes(data, Blank());
+    if (r != kFirstUpcb && r != kFirstLpcb) return 0;
+    const bool upcb = r == kFirstUpcb;
+    unsigned kind = kKinds;
+    if (m_dev_word_size == 1) {
+        if (page < 2)
+            kind = upcb ? kFirstUlock : kLock;
+        else if (page < 4)
+            kind = upcb ? kKinds : kParti;
+        else
+            kind = upcb ? kUnlockedMap : kLockedMap;
+        if (kind == kKinds) return 0;
+        for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) data[lane] = Image(kind, lane);
+        return 0;
+    }
+    // 16-bit bus: the page image with its first 512 bytes repeated over
+    // bytes 512-1023 of the 1024-byte main area.
+    if (page == 0)
+        kind = upcb ? kFirstUlock : kLock;
+    else if (page == 1)
+        kind = upcb ? kKinds : kParti;
+    else if (page < 4)
+        kind = upcb ? kUnlockedMap : kLockedMap;
+    if (kind == kKinds) return 0;
+    for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
+        unsigned char* dst = Compose(lane);
+        std::memcpy(dst, Image(kind, lane), m_page_sz_bytes);
+        std::memcpy(dst + pcb::kSectorBytes, dst, pcb::kSectorBytes);
+        data[lane] = dst;
+    }
+    return 0;
+}

@@ -1,0 +1,56 @@
+// The GBBM v2.2 design shared by its schemes: the reserved-area layout
+// with six PCB blocks per lane, the "XSRPARTI" partition page and the
+// small-page PCB pages.
+//
+// PCB logical blocks (D = data-block count):
+//   D, D + 1   leading RBA blocks (blank)    first four good blocks from
+//   D + 2      first UPCB                    the RBA start, counting up
+//   D + 3      second UPCB
+//   D + 4      first LPCB                    the device's last two good
+//   D + 5      second LPCB (blank)           blocks, counting down
+#pragma once
+#include "PcbPartitions.h"
+#include "SamsungRbaBase.h"
+
+class Gbbm22Base : public SamsungRbaBase {
+public:
+    // Page images per lane (the information page and the second ULOCKPCH
+    // page only where a scheme builds them).
+    enum Kind : unsigned { kFirstUlock, kParti, kUnlockedMap, kLockedMap, kLock, kInfo, kSecondUlock, kKinds };
+    enum Slot : unsigned { kLead1, kLead2, kFirstUpcb, kSecondUpcb, kFirstLpcb, kSecondLpcb };
+    static constexpr std::uint32_t kPartiVersion = 0x00011000;
+
+    void BlockNumTranslate(unsigned long logical, unsigned long* physical) override;
+    std::uint32_t NumBlocksProgGet() override { return m_data_blocks + 6; }
+    bool BadBlocksReadNotify() override;
+    virtual bool PCBBufferGenerate() = 0;
+    virtual bool CalculateReplacementBlks();
+
+    const unsigned char* PageImage(unsigned kind, int lane) { return Image(kind, lane); }
+    std::uint32_t PartitionCount() const { return m_partition_num; }
+
+protected:
+    Gbbm22Base(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
+               unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
+               FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
+               unsigned long die_img_start_addr, unsigned long die_end_addr, unsigned long die_img_end_addr,
+               unsigned long dev_max_img_size, unsigned long bb_mark_offset, const char* src);
+
+    // The spare of a page image on 512-word pages: on an 8-bit bus the
+    // 16-byte layout (with the page address for the first ULOCKPCH page,
+    // the LOCKPCHD page and the unlocked-area map, none on the XSRPARTI
+    // page), on a 16-bit bus FE at spare bytes 5 and 21.
+    void WriteSmallPageSpare(unsigned kind, unsigned char* page);
+    // The headers, the partition page and both maps (`mapParts` parts) of
+    // a lane; the LOCKPCHD page names `lockBlock`.
+    void BuildCommonPages(int lane, std::uint32_t lockBlock, unsigned mapParts);
+    // PageDataGet's steps before the page is chosen: range, data blocks,
+    // the PCB slot. True with `result` set when the page was served.
+    bool ServeDataBlock(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,
+                        ImagePageInfo& window, int& result);
+    // The PCB pages of 512-word pages for slot r.
+    int ServeSmallPage(unsigned long r, unsigned long page, DATA_MODE_E& mode, unsigned char** data);
+
+    std::uint32_t m_partition_num = 0;
+    PcbPartitions m_parts;
+};
