@@ -68,7 +68,7 @@ void BBMgr_GBBM22_XKDImageFormat::Initialize()
     // The 28 page images lie in the work area; it must hold them.
     if (!work || size < static_cast<std::uint64_t>(kWorkAreaPages) * m_page_sz_bytes)
         Fail(553, __LINE__, "No enough memory allocated");
-    AllocatePages(kKinds, work);
+    AllocatePages(kWorkAreaKinds, work);
     ReadAreaSettings();
     LogUnlockedStart();
     unsigned long value = 0;
@@ -104,7 +104,7 @@ bool BBMgr_GBBM22_XKDImageFormat::PCBBufferGenerate()
     const unsigned parts = m_mainarea_sz_bytes >= 2048 ? 4 : m_mainarea_sz_bytes / pcb::kMapPartBytes;
     bool noneLeft = false;
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
-        for (unsigned k = 0; k < kKinds; ++k) Refill(Image(k, lane));
+        for (unsigned k = 0; k < kWorkAreaKinds; ++k) Refill(Image(k, lane));
         const std::uint32_t listed = ListedInList(lane);
         if (listed > limit) {
             if (FailMapTooSmall(lane, listed)) noneLeft = true;

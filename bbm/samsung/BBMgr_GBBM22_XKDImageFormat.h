@@ -37,7 +37,9 @@ public:
     static constexpr std::size_t kInfoSizeAt = 4;
     static constexpr std::size_t kInfoTextAt = 8;
     static constexpr std::size_t kTextAreaBytes = 252;
-    static constexpr unsigned kWorkAreaPages = kKinds * MAX_SOCKET_NUM;   // 28
+    // The seven page images of each lane, kinds 0 to 6.
+    static constexpr unsigned kWorkAreaKinds = 7;
+    static constexpr unsigned kWorkAreaPages = kWorkAreaKinds * MAX_SOCKET_NUM;   // 28
 
 protected:
     BBMgr_GBBM22_XKDImageFormat(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,

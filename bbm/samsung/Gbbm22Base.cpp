@@ -8,10 +8,12 @@ Gbbm22Base::Gbbm22Base(unsigned long dev_blocks, unsigned long img_blocks, unsig
                        unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
                        FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
                        unsigned long die_img_start_addr, unsigned long die_end_addr, unsigned long die_img_end_addr,
-                       unsigned long dev_max_img_size, unsigned long bb_mark_offset, const char* src)
+                       unsigned long dev_max_img_size, unsigned long bb_mark_offset, const char* src,
+                       std::uint32_t lockedFloor, std::uint32_t partiVersion)
     : SamsungRbaBase(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
                      dev_word_bits, die_start_addr, die_img_start_addr, die_end_addr, die_img_end_addr,
-                     dev_max_img_size, bb_mark_offset, src, Layout{4, 2, 0})
+                     dev_max_img_size, bb_mark_offset, src, Layout{4, 2, lockedFloor}),
+      m_parti_version(partiVersion)
 {
 }
 
@@ -47,12 +49,13 @@ void Gbbm22Base::BuildCommonPages(int lane, std::uint32_t lockBlock, unsigned ma
     const std::uint32_t listed = ListedInList(lane);
     const BB_LIST_ENTRY* list = m_bad_blk_list[lane];
     pcb::WriteHeader(Image(kFirstUlock, lane), "ULOCKPCH", m_slot[kSecondUpcb][lane]);
-    pcb::WritePartitionPage(Image(kParti, lane), kPartiVersion, m_parts.table, m_partition_num);
+    pcb::WritePartitionPage(Image(kParti, lane), m_parti_version, m_parts.table, m_partition_num);
     pcb::WriteHeader(Image(kLock, lane), "LOCKPCHD", lockBlock);
     const std::uint32_t look = mapParts * pcb::kMapPartEntries;
     pcb::WriteMap(Image(kUnlockedMap, lane), list, listed, look, m_UnlockedAreaStartBlk, m_usRBAStartNo,
                   m_usRBAStartNo, mapParts);
-    pcb::WriteMap(Image(kLockedMap, lane), list, listed, look, 0, m_UnlockedAreaStartBlk, m_usRBAStartNo, mapParts);
+    pcb::WriteMap(Image(kLockedMap, lane), list, listed, look, m_layout.lockedFloor, m_UnlockedAreaStartBlk,
+                  m_usRBAStartNo, mapParts);
 }
 
 bool Gbbm22Base::ServeDataBlock(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,

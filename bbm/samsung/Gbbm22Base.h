@@ -1,6 +1,6 @@
-// The GBBM v2.2 design shared by its schemes: the reserved-area layout
-// with six PCB blocks per lane, the "XSRPARTI" partition page and the
-// small-page PCB pages.
+// The six-PCB-block design shared by the GBBM v2.2 schemes and the XSR
+// scheme: the reserved-area layout with six PCB blocks per lane, the
+// "XSRPARTI" partition page and the small-page PCB pages.
 //
 // PCB logical blocks (D = data-block count):
 //   D, D + 1   leading RBA blocks (blank)    first four good blocks from
@@ -16,9 +16,19 @@ class Gbbm22Base : public SamsungRbaBase {
 public:
     // Page images per lane (the information page and the second ULOCKPCH
     // page only where a scheme builds them).
-    enum Kind : unsigned { kFirstUlock, kParti, kUnlockedMap, kLockedMap, kLock, kInfo, kSecondUlock, kKinds };
+    enum Kind : unsigned {
+        kFirstUlock,
+        kParti,
+        kUnlockedMap,
+        kLockedMap,
+        kLock,
+        kInfo,
+        kSecondUlock,
+        kEmptyMap,
+        kKinds
+    };
     enum Slot : unsigned { kLead1, kLead2, kFirstUpcb, kSecondUpcb, kFirstLpcb, kSecondLpcb };
-    static constexpr std::uint32_t kPartiVersion = 0x00011000;
+    static constexpr std::uint32_t kGbbm22PartiVersion = 0x00011000;
 
     void BlockNumTranslate(unsigned long logical, unsigned long* physical) override;
     std::uint32_t NumBlocksProgGet() override { return m_data_blocks + 6; }
@@ -34,7 +44,8 @@ protected:
                unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
                FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
                unsigned long die_img_start_addr, unsigned long die_end_addr, unsigned long die_img_end_addr,
-               unsigned long dev_max_img_size, unsigned long bb_mark_offset, const char* src);
+               unsigned long dev_max_img_size, unsigned long bb_mark_offset, const char* src,
+               std::uint32_t lockedFloor = 0, std::uint32_t partiVersion = kGbbm22PartiVersion);
 
     // The spare of a page image on 512-word pages: on an 8-bit bus the
     // 16-byte layout (with the page address for the first ULOCKPCH page,
@@ -42,7 +53,8 @@ protected:
     // page), on a 16-bit bus FE at spare bytes 5 and 21.
     void WriteSmallPageSpare(unsigned kind, unsigned char* page);
     // The headers, the partition page and both maps (`mapParts` parts) of
-    // a lane; the LOCKPCHD page names `lockBlock`.
+    // a lane; the ULOCKPCH page names the second UPCB, the LOCKPCHD page
+    // `lockBlock`; the locked-area map starts at the locked floor.
     void BuildCommonPages(int lane, std::uint32_t lockBlock, unsigned mapParts);
     // PageDataGet's steps before the page is chosen: range, data blocks,
     // the PCB slot. True with `result` set when the page was served.
@@ -52,5 +64,6 @@ protected:
     int ServeSmallPage(unsigned long r, unsigned long page, DATA_MODE_E& mode, unsigned char** data);
 
     std::uint32_t m_partition_num = 0;
+    std::uint32_t m_parti_version;
     PcbPartitions m_parts;
 };

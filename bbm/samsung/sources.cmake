@@ -10,4 +10,5 @@ list(APPEND MODULE_SOURCES
   bbm/samsung/Gbbm22Base.cpp
   bbm/samsung/BBMgr_GBBM22_XKDImageFormat.cpp
   bbm/samsung/BBMgr_GBBM22_TREV.cpp
+  bbm/samsung/BBMgr_GBBM2_ZUN_RFS121.cpp
 )
