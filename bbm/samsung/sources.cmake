@@ -11,4 +11,5 @@ list(APPEND MODULE_SOURCES
   bbm/samsung/BBMgr_GBBM22_XKDImageFormat.cpp
   bbm/samsung/BBMgr_GBBM22_TREV.cpp
   bbm/samsung/BBMgr_GBBM2_ZUN_RFS121.cpp
+  bbm/samsung/BBMgr_ADI_XSR.cpp
 )
