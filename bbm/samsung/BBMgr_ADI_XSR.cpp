@@ -11,11 +11,6 @@ static const char* const kSrc = "bbm\\BBMgr_ADI_XSR";
 
 BB_SCHEME_REGISTER(BBMgr_ADI_XSR, 75, 0xAC, "XSR with ADI solution")
 
-namespace {
-// Large-page spare: the mark in bytes 0-7, the code in bytes 8-10.
-constexpr std::size_t kCodeAt = 8;
-}  // namespace
-
 BBMgr_ADI_XSR::BBMgr_ADI_XSR(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
                              unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
                              FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
@@ -97,37 +92,11 @@ bool BBMgr_ADI_XSR::BadBlocksReadNotify()
     return PCBBufferGenerate();
 }
 
-void BBMgr_ADI_XSR::WriteSpare(unsigned kind, unsigned char* page)
-{
-    RequireSpareGeometry();
-    if (m_page_size == 512) return WriteSmallPageSpare(kind, page);
-    unsigned char* spare = Spare(page);
-    std::memset(spare, 0xFF, m_spare_sz_bytes);
-    pcb::WriteLargeSpareMark(spare);
-    GetECC(page, spare + kCodeAt);
-}
-
 bool BBMgr_ADI_XSR::PCBBufferGenerate()
 {
     m_parts.BuildTableConverted(*this, m_src, m_partition_num, m_pages_per_blk * m_page_size * m_dev_word_size);
     if (CalculateReplacementBlks()) return true;
-    bool noneLeft = false;
-    static constexpr unsigned kBuilt[] = {kFirstUlock, kParti, kLock, kUnlockedMap, kLockedMap, kEmptyMap};
-    for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
-        for (unsigned k : kBuilt) Refill(Image(k, lane));
-        const std::uint32_t listed = ListedInList(lane);
-        if (listed > pcb::kMapPartEntries) {
-            if (FailMapTooSmall(lane, listed)) noneLeft = true;
-            continue;
-        }
-        BuildCommonPages(lane, m_slot[kSecondLpcb][lane], 1);
-        std::memcpy(Image(kEmptyMap, lane), pcb::kMapMagic, sizeof pcb::kMapMagic);
-        for (unsigned kind : kBuilt) {
-            WriteSpare(kind, Image(kind, lane));
-            SwapForBus(Image(kind, lane));
-        }
-    }
-    return noneLeft;
+    return BuildOnePartLanes({kFirstUlock, kParti, kLock, kUnlockedMap, kLockedMap, kEmptyMap}, kSecondLpcb);
 }
 
 void BBMgr_ADI_XSR::BlockNumTranslate(unsigned long logical, unsigned long* physical)

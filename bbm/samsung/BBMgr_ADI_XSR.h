@@ -34,8 +34,9 @@ public:
     static constexpr std::uint32_t kBootAreaBlocks = 8;
     static constexpr std::uint32_t kPartiVersion = 0x00010000;
 
-private:
-    void WriteSpare(unsigned kind, unsigned char* page);
+protected:
+    void LargePageCode(const unsigned char* page, unsigned char* at) override { GetECC(page, at); }
 
+private:
     std::uint32_t m_dwBootLoaderBlks = 0;
 };

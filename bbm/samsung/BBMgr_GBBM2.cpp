@@ -54,17 +54,6 @@ void BBMgr_GBBM2::Initialize()
     });
 }
 
-void BBMgr_GBBM2::BlockNumTranslate(unsigned long logical, unsigned long* physical)
-{
-    TranslateDataOrSlot(logical, physical);
-}
-
-bool BBMgr_GBBM2::BadBlocksReadNotify()
-{
-    if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    return PCBBufferGenerate();
-}
-
 bool BBMgr_GBBM2::CalculateReplacementBlks() { return CalculateLanes(false); }
 
 void BBMgr_GBBM2::WriteSpare(unsigned kind, unsigned char* page)

@@ -17,15 +17,13 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_GBBM2>(params); }
 
     void Initialize() override;
-    void BlockNumTranslate(unsigned long logical, unsigned long* physical) override;
     std::uint32_t NumBlocksProgGet() override { return m_data_blocks + 3; }
     std::uint32_t NumBlocksReadGet() override { return m_data_blocks; }
     int PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,
                     ImagePageInfo& window) override;
-    bool BadBlocksReadNotify() override;
     ~BBMgr_GBBM2() override;
-    virtual bool PCBBufferGenerate();
-    virtual bool CalculateReplacementBlks();
+    bool PCBBufferGenerate() override;
+    bool CalculateReplacementBlks() override;
 
     // Page images per lane, in building order.
     enum Kind : unsigned { kUlock, kLock, kUnlockedMap, kLockedMap, kKinds };

@@ -83,17 +83,6 @@ void BBMgr_GBBM22_XKDImageFormat::Initialize()
     SelectPcbBlocks();
 }
 
-void BBMgr_GBBM22_XKDImageFormat::WriteSpare(unsigned kind, unsigned char* page)
-{
-    RequireSpareGeometry();
-    if (m_page_size == 512) {
-        WriteSmallPageSpare(kind, page);
-    } else {
-        std::memset(Spare(page), 0xFF, m_spare_sz_bytes);
-        pcb::WriteLargeSpareMark(Spare(page));
-    }
-}
-
 bool BBMgr_GBBM22_XKDImageFormat::PCBBufferGenerate()
 {
     m_parts.BuildTable(m_partition_num);
@@ -117,7 +106,7 @@ bool BBMgr_GBBM22_XKDImageFormat::PCBBufferGenerate()
         PutLe32(info + kInfoSizeAt, m_ezun_size);
         std::memcpy(info + kInfoTextAt, m_text, 2 * kTextAreaBytes);
         for (unsigned kind : {kFirstUlock, kParti, kLock, kUnlockedMap, kLockedMap, kSecondUlock, kInfo}) {
-            WriteSpare(kind, Image(kind, lane));
+            WriteCodedSpare(kind, Image(kind, lane));
             SwapForBus(Image(kind, lane));
         }
     }
@@ -180,11 +169,8 @@ int BBMgr_GBBM22_XKDImageFormat::ComposeLargePage(unsigned long r, unsigned long
 int BBMgr_GBBM22_XKDImageFormat::PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& mode,
                                              unsigned char** data, ImagePageInfo& window)
 {
-    CheckPageRange(block, page);
     int result = 0;
-    if (ServeDataBlock(block, page, mode, data, window, result)) return result;
-    const unsigned long r = block - m_data_blocks;
-    RequireSpareGeometry();
-    if (m_page_size == 512) return ServeSmallPage(r, page, mode, data);
+    unsigned long r = 0;
+    if (ServeUpToLargePages(block, page, mode, data, window, result, r)) return result;
     return ComposeLargePage(r, page, mode, data);
 }

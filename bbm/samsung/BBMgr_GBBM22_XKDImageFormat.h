@@ -52,7 +52,6 @@ protected:
 
 private:
     void ReadText(const char* name, std::size_t at);
-    void WriteSpare(unsigned kind, unsigned char* page);
     int ComposeLargePage(unsigned long r, unsigned long page, DATA_MODE_E& mode, unsigned char** data);
 
     const char* m_dtor_text;

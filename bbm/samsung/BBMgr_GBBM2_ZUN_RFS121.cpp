@@ -10,11 +10,6 @@ static const char* const kSrc = "bbm\\BBMgr_GBBM2_ZUN_RFS121";
 
 BB_SCHEME_REGISTER(BBMgr_GBBM2_ZUN_RFS121, 57, 0x4D, "Samsung GBBM2.2 For ZUN File")
 
-namespace {
-// Large-page spare: the mark in bytes 0-7, the code in bytes 8-11.
-constexpr std::size_t kCodeAt = 8;
-}  // namespace
-
 BBMgr_GBBM2_ZUN_RFS121::BBMgr_GBBM2_ZUN_RFS121(unsigned long dev_blocks, unsigned long img_blocks,
                                                unsigned long pages_per_blk, unsigned long blk_bad_max,
                                                unsigned long page_size, unsigned long spare_size,
@@ -53,46 +48,19 @@ void BBMgr_GBBM2_ZUN_RFS121::Initialize()
     SelectPcbBlocks();
 }
 
-void BBMgr_GBBM2_ZUN_RFS121::WriteSpare(unsigned kind, unsigned char* page)
-{
-    RequireSpareGeometry();
-    if (m_page_size == 512) return WriteSmallPageSpare(kind, page);
-    unsigned char* spare = Spare(page);
-    std::memset(spare, 0xFF, m_spare_sz_bytes);
-    pcb::WriteLargeSpareMark(spare);
-    GetECC(page, spare + kCodeAt);
-}
-
 bool BBMgr_GBBM2_ZUN_RFS121::PCBBufferGenerate()
 {
     m_parts.BuildTableConverted(*this, m_src, m_partition_num, m_dev_word_size * m_pages_per_blk * m_page_size);
     if (CalculateReplacementBlks()) return true;
-    bool noneLeft = false;
-    for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
-        for (unsigned k : {kFirstUlock, kParti, kLock, kUnlockedMap, kLockedMap}) Refill(Image(k, lane));
-        const std::uint32_t listed = ListedInList(lane);
-        if (listed > pcb::kMapPartEntries) {
-            if (FailMapTooSmall(lane, listed)) noneLeft = true;
-            continue;
-        }
-        BuildCommonPages(lane, m_slot[kFirstLpcb][lane], 1);
-        for (unsigned kind : {kFirstUlock, kParti, kLock, kUnlockedMap, kLockedMap}) {
-            WriteSpare(kind, Image(kind, lane));
-            SwapForBus(Image(kind, lane));
-        }
-    }
-    return noneLeft;
+    return BuildOnePartLanes({kFirstUlock, kParti, kLock, kUnlockedMap, kLockedMap}, kFirstLpcb);
 }
 
 int BBMgr_GBBM2_ZUN_RFS121::PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& mode,
                                         unsigned char** data, ImagePageInfo& window)
 {
-    CheckPageRange(block, page);
     int result = 0;
-    if (ServeDataBlock(block, page, mode, data, window, result)) return result;
-    const unsigned long r = block - m_data_blocks;
-    RequireSpareGeometry();
-    if (m_page_size == 512) return ServeSmallPage(r, page, mode, data);
+    unsigned long r = 0;
+    if (ServeUpToLargePages(block, page, mode, data, window, result, r)) return result;
     mode = DATA_MODE_PER_SOCKET;
     AllLanes(data, Blank());
     if (page >= 2 || (r != kFirstUpcb && r != kFirstLpcb)) return 0;

@@ -26,6 +26,6 @@ public:
     // The 4-byte spare code of large pages (512 bytes in).
     static void GetECC(const unsigned char* data, unsigned char* code);
 
-private:
-    void WriteSpare(unsigned kind, unsigned char* page);
+protected:
+    void LargePageCode(const unsigned char* page, unsigned char* at) override { GetECC(page, at); }
 };

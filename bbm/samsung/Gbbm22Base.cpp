@@ -17,17 +17,6 @@ Gbbm22Base::Gbbm22Base(unsigned long dev_blocks, unsigned long img_blocks, unsig
 {
 }
 
-void Gbbm22Base::BlockNumTranslate(unsigned long logical, unsigned long* physical)
-{
-    TranslateDataOrSlot(logical, physical);
-}
-
-bool Gbbm22Base::BadBlocksReadNotify()
-{
-    if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    return PCBBufferGenerate();
-}
-
 bool Gbbm22Base::CalculateReplacementBlks() { return CalculateLanes(true); }
 
 void Gbbm22Base::WriteSmallPageSpare(unsigned kind, unsigned char* page)
@@ -58,16 +47,53 @@ void Gbbm22Base::BuildCommonPages(int lane, std::uint32_t lockBlock, unsigned ma
                   m_usRBAStartNo, mapParts);
 }
 
-bool Gbbm22Base::ServeDataBlock(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,
-                                ImagePageInfo& window, int& result)
+bool Gbbm22Base::ServeUpToLargePages(unsigned long block, unsigned long page, DATA_MODE_E& mode,
+                                     unsigned char** data, ImagePageInfo& window, int& result, unsigned long& r)
 {
+    CheckPageRange(block, page);
     if (block == 511) dbgprintf("block_num = 511, blk_num = %lu\n", page);
     if (block < m_data_blocks) {
         result = BadBlockMgr::PageDataGet(block, page, mode, data, window);
         return true;
     }
-    if (block - m_data_blocks >= Slots()) Fail(40, __LINE__, nullptr);
-    return false;
+    r = block - m_data_blocks;
+    if (r >= Slots()) Fail(40, __LINE__, nullptr);
+    RequireSpareGeometry();
+    if (m_page_size != 512) return false;
+    result = ServeSmallPage(r, page, mode, data);
+    return true;
+}
+
+void Gbbm22Base::LargePageCode(const unsigned char*, unsigned char*) {}
+
+void Gbbm22Base::WriteCodedSpare(unsigned kind, unsigned char* page)
+{
+    RequireSpareGeometry();
+    if (m_page_size == 512) return WriteSmallPageSpare(kind, page);
+    unsigned char* spare = Spare(page);
+    std::memset(spare, 0xFF, m_spare_sz_bytes);
+    pcb::WriteLargeSpareMark(spare);
+    LargePageCode(page, spare + 8);
+}
+
+bool Gbbm22Base::BuildOnePartLanes(std::initializer_list<unsigned> kinds, unsigned lockSlot)
+{
+    bool noneLeft = false;
+    for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
+        for (unsigned k : kinds) Refill(Image(k, lane));
+        const std::uint32_t listed = ListedInList(lane);
+        if (listed > pcb::kMapPartEntries) {
+            if (FailMapTooSmall(lane, listed)) noneLeft = true;
+            continue;
+        }
+        BuildCommonPages(lane, m_slot[lockSlot][lane], 1);
+        std::memcpy(Image(kEmptyMap, lane), pcb::kMapMagic, sizeof pcb::kMapMagic);
+        for (unsigned kind : kinds) {
+            WriteCodedSpare(kind, Image(kind, lane));
+            SwapForBus(Image(kind, lane));
+        }
+    }
+    return noneLeft;
 }
 
 int Gbbm22Base::ServeSmallPage(unsigned long r, unsigned long page, DATA_MODE_E& mode, unsigned char** data)

@@ -9,6 +9,8 @@
 //   D + 4      first LPCB                    the device's last two good
 //   D + 5      second LPCB (blank)           blocks, counting down
 #pragma once
+#include <initializer_list>
+
 #include "PcbPartitions.h"
 #include "SamsungRbaBase.h"
 
@@ -30,11 +32,8 @@ public:
     enum Slot : unsigned { kLead1, kLead2, kFirstUpcb, kSecondUpcb, kFirstLpcb, kSecondLpcb };
     static constexpr std::uint32_t kGbbm22PartiVersion = 0x00011000;
 
-    void BlockNumTranslate(unsigned long logical, unsigned long* physical) override;
     std::uint32_t NumBlocksProgGet() override { return m_data_blocks + 6; }
-    bool BadBlocksReadNotify() override;
-    virtual bool PCBBufferGenerate() = 0;
-    virtual bool CalculateReplacementBlks();
+    bool CalculateReplacementBlks() override;
 
     const unsigned char* PageImage(unsigned kind, int lane) { return Image(kind, lane); }
     std::uint32_t PartitionCount() const { return m_partition_num; }
@@ -56,10 +55,19 @@ protected:
     // a lane; the ULOCKPCH page names the second UPCB, the LOCKPCHD page
     // `lockBlock`; the locked-area map starts at the locked floor.
     void BuildCommonPages(int lane, std::uint32_t lockBlock, unsigned mapParts);
-    // PageDataGet's steps before the page is chosen: range, data blocks,
-    // the PCB slot. True with `result` set when the page was served.
-    bool ServeDataBlock(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,
-                        ImagePageInfo& window, int& result);
+    // PageDataGet up to the pages of 2048-byte pages: range, data blocks,
+    // the PCB slot `r`, the geometry rule and the 512-word pages. True
+    // with `result` set when the page was served.
+    bool ServeUpToLargePages(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,
+                             ImagePageInfo& window, int& result, unsigned long& r);
+    // The lanes of one-part maps: `kinds` refilled, a lane with more than
+    // 127 listed failed, else built (the LOCKPCHD page naming `lockSlot`,
+    // the empty map its header only), each with its spare and bus order.
+    bool BuildOnePartLanes(std::initializer_list<unsigned> kinds, unsigned lockSlot);
+    // The spare of a page image: 512-word pages as WriteSmallPageSpare,
+    // 1024 and 2048 words the large-page mark with LargePageCode at byte 8.
+    void WriteCodedSpare(unsigned kind, unsigned char* page);
+    virtual void LargePageCode(const unsigned char* page, unsigned char* at);
     // The PCB pages of 512-word pages for slot r.
     int ServeSmallPage(unsigned long r, unsigned long page, DATA_MODE_E& mode, unsigned char** data);
 

@@ -192,6 +192,17 @@ void SamsungRbaBase::TranslateData(unsigned long logical, unsigned long* physica
     }
 }
 
+void SamsungRbaBase::BlockNumTranslate(unsigned long logical, unsigned long* physical)
+{
+    TranslateDataOrSlot(logical, physical);
+}
+
+bool SamsungRbaBase::BadBlocksReadNotify()
+{
+    if (BadBlockMgr::BadBlocksReadNotify()) return true;
+    return PCBBufferGenerate();
+}
+
 void SamsungRbaBase::TranslateDataOrSlot(unsigned long logical, unsigned long* physical)
 {
     if (logical > NumBlocksProgGet()) Fail(40, __LINE__, nullptr);

@@ -30,9 +30,19 @@ public:
         std::uint32_t lockedFloor;   // bad blocks below it get no replacement
     };
 
+    // Data blocks and PCB slots (TranslateDataOrSlot).
+    void BlockNumTranslate(unsigned long logical, unsigned long* physical) override;
     unsigned long NumWordsProgPerPageGet(unsigned long block, unsigned long page) override;
     unsigned long NumWordsReadPerPageGet(unsigned long block, unsigned long page) override;
     void NewImageDataNotify() override {}
+    // The framework's checks, then the PCB pages of every lane.
+    bool BadBlocksReadNotify() override;
+
+    // Assigns the PCB and replacement blocks and builds every lane's page
+    // images; true when a failure report left no socket.
+    virtual bool PCBBufferGenerate() = 0;
+    // The PCB and replacement blocks of every lane; true as above.
+    virtual bool CalculateReplacementBlks() = 0;
 
     // The block a lane keeps in PCB slot k (tests and the schemes).
     std::uint32_t SlotBlock(unsigned k, int lane) const { return m_slot[k][lane]; }
