@@ -334,12 +334,7 @@ TEST(Gbbm22, ThisPartStopsThePowerUp)
     for (unsigned long id : {kXkd, kTrev}) {
         SchemeHarness h(Gbbm22Case(id, "this_part", Geometry::ThisPart(32, 5), 10, {8, 22, 10, 0}));
         Prepare(h);
-        h.Construct();
-        h.Initialize();
-        const sim::HostError e = skiptest::HostErrorOf([&] { h.Detect(); });
-        EXPECT_EQ(e.code, 552);
-        EXPECT_EQ(e.text, "Not defined spare area.");
-        schemetest::ExpectClean(h);
+        ExpectThisPartRefused(h);
     }
 }
 

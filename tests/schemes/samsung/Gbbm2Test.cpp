@@ -256,13 +256,7 @@ TEST(Gbbm2, UnservedGeometriesStopTheJob)
 TEST(Gbbm2, ThisPartTracesItsPageSize)
 {
     SchemeHarness h(WithSettings(Case("trace", Geometry::ThisPart(32, 5), 10), Gbbm2Settings({8, 24, 8, 0})));
-    h.Construct();
-    h.Initialize();
-    const sim::HostError e = skiptest::HostErrorOf([&] { h.Detect(); });
-    EXPECT_EQ(e.code, 552);
-    EXPECT_EQ(e.text, "Not defined spare area.");
-    EXPECT_TRUE(skiptest::ConsoleHas("m_page_size = 4096"));
-    schemetest::ExpectClean(h);
+    ExpectThisPartRefused(h);
 }
 
 TEST(Gbbm2, PageAndBlockRanges)

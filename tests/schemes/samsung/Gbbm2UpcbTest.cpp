@@ -232,12 +232,7 @@ TEST(Gbbm2Upcb, UnservedGeometriesStopThePowerUp)
     };
     for (const Row& r : rows) {
         SchemeHarness h(With(Case(r.name, r.geo, 10), UpcbSettings({8, 24, 8, 0})));
-        h.Construct();
-        h.Initialize();
-        const sim::HostError e = skiptest::HostErrorOf([&] { h.Detect(); });
-        EXPECT_EQ(e.code, 552) << r.name;
-        EXPECT_EQ(e.text, r.text) << r.name;
-        schemetest::ExpectClean(h);
+        ExpectPowerUpError(h, 552, r.text);
     }
 }
 

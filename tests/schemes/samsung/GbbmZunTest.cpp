@@ -242,12 +242,7 @@ TEST(GbbmZun, SmallPagesAndTheMapLimit)
 TEST(GbbmZun, ThisPartStopsThePowerUp)
 {
     SchemeHarness h(ZunCase("this_part", Geometry::ThisPart(32, 5), 10, {8, 22, 10, 0}));
-    h.Construct();
-    h.Initialize();
-    const sim::HostError e = skiptest::HostErrorOf([&] { h.Detect(); });
-    EXPECT_EQ(e.code, 552);
-    EXPECT_EQ(e.text, "Not defined spare area.");
-    schemetest::ExpectClean(h);
+    ExpectThisPartRefused(h);
 }
 
 TEST(GbbmZun, RandomBadBlocksKeepTheInvariants)

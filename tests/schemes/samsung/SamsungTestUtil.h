@@ -118,4 +118,23 @@ inline void ExpectLaneFailed(schemetest::SchemeHarness& h, int lane, const std::
     EXPECT_EQ(h.Host().FailReports()[0].value, 1u);
 }
 
+// Power-up ends the job with this error (after Initialize), and the
+// harness finds nothing left behind.
+inline void ExpectPowerUpError(schemetest::SchemeHarness& h, int code, const std::string& text)
+{
+    h.Construct();
+    h.Initialize();
+    const sim::HostError e = skiptest::HostErrorOf([&] { h.Detect(); });
+    EXPECT_EQ(e.code, code) << h.Case().name;
+    EXPECT_EQ(e.text, text) << h.Case().name;
+    schemetest::ExpectClean(h);
+}
+
+// This part's 4096-byte pages: no PCB spare layout, a trace of the size.
+inline void ExpectThisPartRefused(schemetest::SchemeHarness& h)
+{
+    ExpectPowerUpError(h, 552, "Not defined spare area.");
+    EXPECT_TRUE(skiptest::ConsoleHas("m_page_size = 4096")) << h.Case().name;
+}
+
 }  // namespace samsungtest

@@ -243,6 +243,13 @@ TEST(Xsr, LargePagesOnA16BitBus)
         EXPECT_EQ(tabletest::Programmed(h, 0, 50, 0), compose(&ulock, nullptr)) << flag;
         EXPECT_EQ(tabletest::Programmed(h, 0, 50, 1), compose(&unlocked, &empty)) << flag;
         EXPECT_EQ(tabletest::Programmed(h, 0, 50, 2), Blank(g));
+        // Read-back covers the six slots, each at its place in the window.
+        for (std::uint32_t page : {0u, 1u}) {
+            const std::size_t at = 50 * g.BlockBytes() + page * g.PageBytes();
+            const Bytes read(h.ReadBack().begin() + static_cast<std::ptrdiff_t>(at),
+                             h.ReadBack().begin() + static_cast<std::ptrdiff_t>(at + g.PageBytes()));
+            EXPECT_EQ(read, tabletest::Programmed(h, 0, 50, page)) << page;
+        }
         schemetest::ExpectClean(h);
     }
 }
@@ -250,13 +257,7 @@ TEST(Xsr, LargePagesOnA16BitBus)
 TEST(Xsr, ThisPartStopsThePowerUp)
 {
     SchemeHarness h(XsrCase("this_part", Geometry::ThisPart(32, 5), 32, {8, 22, 10, 2}));
-    h.Construct();
-    h.Initialize();
-    const sim::HostError e = skiptest::HostErrorOf([&] { h.Detect(); });
-    EXPECT_EQ(e.code, 552);
-    EXPECT_EQ(e.text, "Not defined spare area.");
-    EXPECT_TRUE(skiptest::ConsoleHas("m_page_size = 4096"));
-    schemetest::ExpectClean(h);
+    ExpectThisPartRefused(h);
 }
 
 TEST(Xsr, RandomBadBlocksKeepTheInvariants)
