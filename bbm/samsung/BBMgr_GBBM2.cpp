@@ -62,14 +62,11 @@ void BBMgr_GBBM2::WriteSpare(unsigned kind, unsigned char* page)
     unsigned char* spare = Spare(page);
     std::memset(spare, 0xFF, m_spare_sz_bytes);
     if (m_page_size == 512 && (m_dev_word_size == 1 || m_small_spare_on_bus16)) {
-        // The page address names the block the page is meant for, whatever
-        // block it finally lands on.
-        const std::uint32_t rbaPage = m_usRBAStartNo * m_pages_per_blk;
-        const std::uint32_t address = kind == kUlock         ? rbaPage
-                                      : kind == kLock        ? (m_dev_blocks - 1) * m_pages_per_blk
-                                      : kind == kUnlockedMap ? rbaPage + 2
-                                                             : pcb::kNoAddress;
-        pcb::WriteSmallSpare(spare, page, address);
+        const PcbPage p = kind == kUlock         ? PcbPage::Ulock
+                          : kind == kLock        ? PcbPage::Lock
+                          : kind == kUnlockedMap ? PcbPage::UnlockedMap
+                                                 : PcbPage::Other;
+        pcb::WriteSmallSpare(spare, page, SpareAddress(p));
     } else if (m_page_size != 512) {
         pcb::WriteLargeSpareMark(spare);
     }

@@ -25,12 +25,11 @@ void Gbbm22Base::WriteSmallPageSpare(unsigned kind, unsigned char* page)
     std::memset(spare, 0xFF, m_spare_sz_bytes);
     if (m_dev_word_size == 2) return pcb::WriteBus16Spare(spare, m_spare_sz_bytes);
     if (kind == kParti) return;
-    const std::uint32_t rbaPage = m_usRBAStartNo * m_pages_per_blk;
-    const std::uint32_t address = kind == kFirstUlock    ? rbaPage
-                                  : kind == kLock        ? (m_dev_blocks - 1) * m_pages_per_blk
-                                  : kind == kUnlockedMap ? rbaPage + 2
-                                                         : pcb::kNoAddress;
-    pcb::WriteSmallSpare(spare, page, address);
+    const PcbPage p = kind == kFirstUlock    ? PcbPage::Ulock
+                      : kind == kLock        ? PcbPage::Lock
+                      : kind == kUnlockedMap ? PcbPage::UnlockedMap
+                                             : PcbPage::Other;
+    pcb::WriteSmallSpare(spare, page, SpareAddress(p));
 }
 
 void Gbbm22Base::BuildCommonPages(int lane, std::uint32_t lockBlock, unsigned mapParts)

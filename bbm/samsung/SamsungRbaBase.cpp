@@ -261,6 +261,18 @@ void SamsungRbaBase::SwapForBus(unsigned char* page)
     if (SwapWanted()) BBMgr_SwapEndian(page, m_page_sz_bytes, nullptr, 16);
 }
 
+std::uint32_t SamsungRbaBase::SpareAddress(PcbPage p) const
+{
+    const std::uint32_t rbaPage = m_usRBAStartNo * m_pages_per_blk;
+    switch (p) {
+    case PcbPage::Ulock: return rbaPage;
+    case PcbPage::Lock: return (m_dev_blocks - 1) * m_pages_per_blk;
+    case PcbPage::UnlockedMap: return rbaPage + 2;
+    case PcbPage::Other: break;
+    }
+    return pcb::kNoAddress;
+}
+
 void SamsungRbaBase::NotDefinedSpare()
 {
     dbgprintf("m_page_size = %lu\n", static_cast<unsigned long>(m_page_size));

@@ -107,6 +107,10 @@ protected:
     // area of at least 2048 bytes) pass; 256 raises 552 "Under
     // development."; any other the trace and 552 "Not defined spare area.".
     void RequireSpareGeometry();
+    // The page address of the 16-byte small-page spare: it names the page
+    // the PCB page is meant for, whatever block it finally lands on.
+    enum class PcbPage { Ulock, Lock, UnlockedMap, Other };
+    std::uint32_t SpareAddress(PcbPage p) const;
     [[noreturn]] void NotDefinedSpare();
     [[noreturn]] void UnderDevelopment();
 
