@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 
 #include "BBMgr_ADI_XSR.h"
 #include "SamsungTestUtil.h"
@@ -68,9 +69,13 @@ TEST(Xsr, GetEccOnBothBusWidths)
         Bytes zero(512, 0);
         Scheme(h)->GetECC(zero.data(), got.data());
         EXPECT_EQ(got, (Bytes{0xFF, 0xFF, 0xFF}));
-        const Bytes random = tabletest::Bytes(512, 0x3C);
-        Scheme(h)->GetECC(random.data(), got.data());
-        EXPECT_EQ(got, WordCodeRef(random.data(), g.word_bits == 8 ? 5 : 6));
+        std::mt19937 rng(7);
+        for (int round = 0; round < 8; ++round) {
+            Bytes random(512);
+            for (auto& b : random) b = static_cast<std::uint8_t>(rng());
+            Scheme(h)->GetECC(random.data(), got.data());
+            EXPECT_EQ(got, WordCodeRef(random.data(), g.word_bits == 8 ? 5 : 6)) << round;
+        }
         schemetest::ExpectClean(h);
     }
 }
