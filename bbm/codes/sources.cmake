@@ -1,6 +1,7 @@
 list(APPEND MODULE_SOURCES
   bbm/codes/Gf.cpp
   bbm/codes/Hamming.cpp
+  bbm/codes/PcbCodes.cpp
   bbm/codes/BitAddressCodes.cpp
   bbm/codes/Crc.cpp
   bbm/codes/Bch.cpp
