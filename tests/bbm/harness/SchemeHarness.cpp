@@ -324,6 +324,11 @@ void SchemeHarness::Run()
 {
     Construct();
     Initialize();
+    RunJob();
+}
+
+void SchemeHarness::RunJob()
+{
     if (Detect()) return;
     Erase();
     Program();

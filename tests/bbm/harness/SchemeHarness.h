@@ -124,7 +124,8 @@ public:
     void Initialize();
     // NewDevicesNotify, ReportBadBlock per bad block (block order, mask =
     // the lanes it is bad in), ReportBackBadBlock, PostBadBlockInfo and
-    // BadBlocksReadNotify, whose answer is returned.
+    // BadBlocksReadNotify, whose answer is returned (true, as the job ends,
+    // also when a ReportBadBlock answer ends it).
     bool Detect();
     void Erase();
     void Program();
@@ -141,6 +142,8 @@ public:
     // All of it in the engine's order (a rescan that changes a lane's table
     // is a violation); the walks only while a lane is left.
     void Run();
+    // Run after Construct and Initialize: detection, the walks, power-down.
+    void RunJob();
     // The invariant check, the scheme's destruction and the leak check.
     std::vector<std::string> Finish();
 

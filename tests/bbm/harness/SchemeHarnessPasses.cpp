@@ -205,8 +205,15 @@ bool SchemeHarness::Detect()
     for (std::uint32_t b = 0; b < m_primary.size(); ++b) {
         if (!m_primary[b]) continue;
         const int rc = s.ReportBadBlock(m_primary[b], b);
-        if (rc != 0) Violation("ReportBadBlock(" + std::to_string(m_primary[b]) + ", " + std::to_string(b) +
-                               ") answered " + std::to_string(rc));
+        if (rc == 0) continue;
+        // The engine ends the job on a nonzero answer (553 "Unknown error
+        // calling ReportBadBlock"), which a scheme gives only once its
+        // socket failures have left no socket.
+        if (m_host.LanesInJob() != 0)
+            Violation("ReportBadBlock(" + std::to_string(m_primary[b]) + ", " + std::to_string(b) + ") answered " +
+                      std::to_string(rc) + " with lanes left");
+        m_detectResult = true;
+        return true;
     }
     s.ReportBackBadBlock(m_primary.data());
     s.PostBadBlockInfo();
