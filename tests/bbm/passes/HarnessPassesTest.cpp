@@ -236,6 +236,30 @@ TEST_F(HarnessPasses, PreProgrammedImageBlock)
     schemetest::ExpectClean(h);
 }
 
+// Blocks the scheme wants treated as bad (answer 1) join the power-up
+// table on the lanes in the job, and the rescan's too; the record is
+// released at power-down.
+TEST_F(HarnessPasses, BlocksToMarkBadJoinTheTables)
+{
+    Config().markMode = 1;
+    Config().markBlocks[0] = {5};
+    Config().markBlocks[1] = {8};   // lane 1 is not in the job
+    Config().markBlocks[3] = {8, 99};
+    SchemeCase c = PassCase("mark", Geometry::ThisPart(16, 4), 0);
+    c.lanes = 0xD;
+    SchemeHarness h(c);
+    h.Run();
+    EXPECT_EQ(h.MarkBadAnswer(), 1);
+    auto want = FactoryTable(c, 0xD);
+    want[5] |= 0x1;
+    want[8] |= 0x8;
+    EXPECT_EQ(h.PowerUpTable(), want) << "block 99 lies beyond the device";
+    EXPECT_EQ(h.RescanTable(), want);
+    EXPECT_EQ(h.ProgrammedAt(0, 5), 7) << "lane 0 steps over 3 and 5";
+    EXPECT_EQ(passtest::CleanUps(), 1);
+    schemetest::ExpectClean(h);
+}
+
 // The harness reports a table page named outside the device.
 TEST_F(HarnessPasses, TablePageOutsideTheDeviceIsAViolation)
 {

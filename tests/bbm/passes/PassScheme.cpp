@@ -16,17 +16,20 @@ const int g_registered = BBSchemeRegistry::Global().Add(&BBSchemeQuery<kInfo>, B
 
 PassConfig g_config;
 std::vector<int> g_checked;
+int g_cleanups = 0;
 
 }  // namespace
 
 PassConfig& Config() { return g_config; }
 std::vector<int>& CheckedBlocks() { return g_checked; }
+int& CleanUps() { return g_cleanups; }
 
 void ResetPassScheme()
 {
     (void)g_registered;
     g_config = PassConfig{};
     g_checked.clear();
+    g_cleanups = 0;
 }
 
 unsigned long PassScheme::NumWordsProgPerPageGet(unsigned long block, unsigned long page)
@@ -133,6 +136,29 @@ bool PassScheme::BB_GetBadBlockInfo(unsigned char* table)
     if (!g_config.infoAnswer || (m_noTable & theLM_Phapi.ActiveDUTMaskGet())) return false;
     std::copy(m_learned.begin(), m_learned.end(), table);
     return true;
+}
+
+// The engine's marking record: a count and a list per lane, a page buffer
+// and its page count.
+int PassScheme::GetBlocksToMarkBad(int* counts, unsigned long** lists, unsigned char* page, int* pages)
+{
+    if (g_config.markMode == 2) return 2;
+    for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
+        counts[lane] = static_cast<int>(g_config.markBlocks[lane].size());
+        lists[lane] = g_config.markBlocks[lane].empty() ? nullptr : g_config.markBlocks[lane].data();
+    }
+    std::fill(page, page + m_page_sz_bytes, 0x00);
+    *pages = 1;
+    return g_config.markMode;
+}
+
+void PassScheme::CleanUpGetBlocksToMarkBad(int* counts, unsigned long** lists)
+{
+    ++g_cleanups;
+    for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
+        counts[lane] = 0;
+        lists[lane] = nullptr;
+    }
 }
 
 }  // namespace passtest

@@ -30,11 +30,15 @@ struct PassConfig {
     bool infoAnswer = true;        // what BB_GetBadBlockInfo may answer at best
     int failAtBlock = -1;          // page check: name lane 0 failed at this block
     int tableBlock = -1;           // where the table page is read; -1: the last block
+    int markMode = 2;              // GetBlocksToMarkBad's answer
+    std::vector<unsigned long> markBlocks[4];   // per lane, when markMode is not 2
 };
 
 PassConfig& Config();
 // Blocks the page check was asked about, in order.
 std::vector<int>& CheckedBlocks();
+// CleanUpGetBlocksToMarkBad calls.
+int& CleanUps();
 void ResetPassScheme();
 
 class PassScheme : public BBMgr_Skip {
@@ -57,6 +61,8 @@ public:
     int BB_TableQueryPage(int index, int& block, int& page) override;
     int BB_TableAnalyzeResult(int index, unsigned short** data) override;
     bool BB_GetBadBlockInfo(unsigned char* table) override;
+    int GetBlocksToMarkBad(int* counts, unsigned long** lists, unsigned char* page, int* pages) override;
+    void CleanUpGetBlocksToMarkBad(int* counts, unsigned long** lists) override;
 
 private:
     std::uint32_t TableBlock() const { return m_dev_blocks - 1; }
