@@ -260,6 +260,21 @@ TEST_F(HarnessPasses, BlocksToMarkBadJoinTheTables)
     schemetest::ExpectClean(h);
 }
 
+// "Skip_Mirowen" fails a socket with a bad block among blocks 0 to 9 and
+// answers ReportBadBlock with 1 once no socket is left: the engine's job
+// ends there, and so does the harness's detection, without a violation.
+TEST_F(HarnessPasses, DetectionEndsWhenReportBadBlockLeavesNoSocket)
+{
+    SchemeHarness h(schemetest::MakeCase("mirowen", 0x58, Geometry::LargePage2k(32, 4), 4,
+                                         {{{5}, {2}, {}, {}}}, 0x3));
+    h.Construct();
+    h.Initialize();
+    EXPECT_TRUE(h.Detect());
+    EXPECT_EQ(h.Host().LanesInJob(), 0u);
+    EXPECT_EQ(h.Host().FailReports().size(), 2u);
+    EXPECT_TRUE(h.Finish().empty());
+}
+
 // The harness reports a table page named outside the device.
 TEST_F(HarnessPasses, TablePageOutsideTheDeviceIsAViolation)
 {
