@@ -8,7 +8,9 @@
 // violation found: per lane no two programmed logical blocks on one physical
 // block, no programmed block a bad block, no data sent outside the device,
 // BadBlocksReadNotify true exactly when no socket is left, read-back only
-// inside the window, and no host or module-heap memory left behind.
+// inside the window, pass pages inside the device, the power-down rescan
+// finding the power-up table (in Run), and no host or module-heap memory
+// left behind.
 // The service object and its pool are module-wide, so only one harness
 // may exist at a time (a second one throws std::logic_error).
 //
