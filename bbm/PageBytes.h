@@ -1,5 +1,6 @@
 // Multi-byte fields of the pages the schemes build, stored by value in the
-// byte order the on-device format names, whatever the host CPU's order.
+// byte order the on-device format names, whatever the host CPU's order,
+// and read back the same way.
 #pragma once
 #include <cstdint>
 
@@ -27,22 +28,23 @@ inline void PutBe32(std::uint8_t* at, std::uint32_t v)
     PutBe16(at + 2, v);
 }
 
-inline std::uint32_t GetLe16(const std::uint8_t* at)
+// Readers of the same fields: each byte taken by its place in the format.
+inline std::uint16_t GetLe16(const std::uint8_t* at)
 {
-    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8;
+    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
 }
 
 inline std::uint32_t GetLe32(const std::uint8_t* at)
 {
-    return GetLe16(at) | GetLe16(at + 2) << 16;
+    return GetLe16(at) | (static_cast<std::uint32_t>(GetLe16(at + 2)) << 16);
 }
 
-inline std::uint32_t GetBe16(const std::uint8_t* at)
+inline std::uint16_t GetBe16(const std::uint8_t* at)
 {
-    return static_cast<std::uint32_t>(at[0]) << 8 | static_cast<std::uint32_t>(at[1]);
+    return static_cast<std::uint16_t>((at[0] << 8) | at[1]);
 }
 
 inline std::uint32_t GetBe32(const std::uint8_t* at)
 {
-    return GetBe16(at) << 16 | GetBe16(at + 2);
+    return (static_cast<std::uint32_t>(GetBe16(at)) << 16) | GetBe16(at + 2);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "LM_Phapi.h"
@@ -98,43 +99,14 @@ void SchemeHarness::Initialize()
     s.GetBadBlockMarkOffset();
     s.Initialize();
     s.NewImageDataNotify();
+    m_detection = HostSetting("bad block detection", 0);
+    m_style = m_detection ? s.BB_QueryStyle() : BadBlockMgr::BBMARK_DEFAULT;
 }
 
 bool SchemeHarness::LaneBad(int lane, std::uint64_t phys) const
 {
     const auto& list = m_case.bad[lane];
     return std::find(list.begin(), list.end(), phys) != list.end();
-}
-
-bool SchemeHarness::Detect()
-{
-    BadBlockMgr& s = Need();
-    const unsigned active = theLM_Phapi.ActiveDUTMaskGet();
-    std::vector<unsigned char> table(m_case.geo.dev_blocks, 0);
-    for (int lane = 0; lane < 4; ++lane) {
-        if (!(active & (1u << lane))) continue;
-        for (std::uint32_t b : m_case.bad[lane])
-            if (b < table.size()) table[b] |= static_cast<unsigned char>(1u << lane);
-    }
-    int mode = 0;
-    unsigned long* blocks = nullptr;
-    int count = 0;
-    m_markBadAnswer = s.GetBlocksToMarkBad(&mode, &blocks, table.data(), &count);
-    s.NewDevicesNotify();
-    for (std::uint32_t b = 0; b < table.size(); ++b) {
-        if (!table[b]) continue;
-        const int rc = s.ReportBadBlock(table[b], b);
-        if (rc != 0) Violation("ReportBadBlock(" + std::to_string(table[b]) + ", " + std::to_string(b) +
-                               ") answered " + std::to_string(rc));
-    }
-    s.ReportBackBadBlock(table.data());
-    s.PostBadBlockInfo();
-    m_detectResult = s.BadBlocksReadNotify();
-    const bool noneLeft = m_host.LanesInJob() == 0;
-    if (m_detectResult != noneLeft)
-        Violation(std::string("BadBlocksReadNotify answered ") + (m_detectResult ? "true" : "false") +
-                  " with lanes left 0x" + std::to_string(m_host.LanesInJob()));
-    return m_detectResult;
 }
 
 std::array<unsigned long, 4> SchemeHarness::Translate(unsigned long logical)
@@ -213,10 +185,30 @@ void SchemeHarness::Erase()
     }
 }
 
+void SchemeHarness::Put(int lane, unsigned long phys, std::uint32_t logical, std::uint32_t page,
+                        const unsigned char* src, std::uint64_t bytes, const std::string& at)
+{
+    if (phys >= m_case.geo.dev_blocks) {
+        Violation(at + ": physical " + std::to_string(phys) + " outside the device");
+        return;
+    }
+    const auto pb = static_cast<std::uint32_t>(phys);
+    if (LaneBad(lane, pb)) Violation(at + ": programs bad block " + std::to_string(pb));
+    LaneDevice::Block& blk = m_dev[lane].blocks[pb];
+    if (blk.logical >= 0 && blk.logical != static_cast<std::int64_t>(logical))
+        Violation(at + ": physical " + std::to_string(pb) + " already holds logical " + std::to_string(blk.logical));
+    if (blk.pages.count(page)) Violation(at + ": page programmed twice without erase");
+    blk.logical = logical;
+    blk.pages[page].assign(src, src + bytes);
+    m_programmed[lane][logical] = pb;
+}
+
 void SchemeHarness::Program()
 {
     BadBlockMgr& s = Need();
     const Geometry& g = m_case.geo;
+    if (m_firstProgram) PreProgram();
+    m_firstProgram = false;
     Walk(s.NumBlocksProgGet(), 1, [&](ImagePageInfo& window, std::uint32_t k, std::uint32_t p,
                                       const std::array<unsigned long, 4>& phys) {
         const unsigned long words = s.NumWordsProgPerPageGet(k, p);
@@ -235,21 +227,7 @@ void SchemeHarness::Program()
             if (!(active & (1u << lane))) continue;
             const unsigned char* src = mode == BadBlockMgr::DATA_MODE_SHARED ? data[0] : data[lane];
             if (!src) continue;   // not programmed on this lane
-            const std::string at = where + " lane " + std::to_string(lane);
-            if (phys[lane] >= g.dev_blocks) {
-                Violation(at + ": physical " + std::to_string(phys[lane]) + " outside the device");
-                continue;
-            }
-            const auto pb = static_cast<std::uint32_t>(phys[lane]);
-            if (LaneBad(lane, pb)) Violation(at + ": programs bad block " + std::to_string(pb));
-            LaneDevice::Block& blk = m_dev[lane].blocks[pb];
-            if (blk.logical >= 0 && blk.logical != static_cast<std::int64_t>(k))
-                Violation(at + ": physical " + std::to_string(pb) + " already holds logical " +
-                          std::to_string(blk.logical));
-            if (blk.pages.count(p)) Violation(at + ": page programmed twice without erase");
-            blk.logical = k;
-            blk.pages[p].assign(src, src + bytes);
-            m_programmed[lane][k] = pb;
+            Put(lane, phys[lane], k, p, src, bytes, where + " lane " + std::to_string(lane));
         }
     });
 }
@@ -338,6 +316,7 @@ void SchemeHarness::Read()
         const auto& w = m_host.WindowBytes();
         for (std::size_t i = 0; i < w.size() && base + i < m_readBack.size(); ++i) m_readBack[base + i] = w[i];
     }
+    m_readDone = true;
     s.NewImageDataNotify();
 }
 
@@ -345,12 +324,23 @@ void SchemeHarness::Run()
 {
     Construct();
     Initialize();
+    RunJob();
+}
+
+void SchemeHarness::RunJob()
+{
     if (Detect()) return;
     Erase();
     Program();
     const unsigned bad = Verify();
     if (bad) Violation("verify: " + std::to_string(bad) + " pages differ from what was programmed");
     Read();
+    const unsigned changed = PowerDown();
+    if (changed) {
+        char lanes[16];
+        std::snprintf(lanes, sizeof lanes, "0x%X", changed);
+        Violation(std::string("power-down rescan: the bad-block table changed on lanes ") + lanes);
+    }
 }
 
 std::vector<std::string> SchemeHarness::Finish()

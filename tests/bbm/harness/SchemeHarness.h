@@ -8,14 +8,28 @@
 // violation found: per lane no two programmed logical blocks on one physical
 // block, no programmed block a bad block, no data sent outside the device,
 // BadBlocksReadNotify true exactly when no socket is left, read-back only
-// inside the window, and no host or module-heap memory left behind.
+// inside the window, pass pages inside the device, the power-down rescan
+// finding the power-up table (in Run), and no host or module-heap memory
+// left behind.
 // The service object and its pool are module-wide, so only one harness
 // may exist at a time (a second one throws std::logic_error).
+//
+// Detection plays the mark style the engine would use: with the host
+// setting "bad block detection" nonzero the scheme's BB_QueryStyle picks
+// the page-check or table pass, which read the harness's devices: what was
+// programmed (or put there with SetDevicePage), erased bytes elsewhere, and
+// on each factory bad block the mark 0x00 in the first spare word of pages
+// 0 and 1. On an 8-bit bus each 16-bit word a pass hands over carries the
+// device byte in its low half and 0xFF (undriven lines) in its high half,
+// which is never compared. The first Program after a detection programs
+// the scheme's pre-programmed blocks first; PowerDown() rescans as the
+// engine does and reports every lane whose bad-block table changed.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +96,10 @@ inline SchemeCase MakeCase(std::string name, unsigned long id, Geometry g, std::
     return c;
 }
 
+// Up to `count` distinct random blocks in [lo, hi), in random order.
+std::vector<std::uint32_t> RandomBlocks(std::mt19937& rng, std::uint32_t lo, std::uint32_t hi,
+                                        std::uint32_t count);
+
 // What one socket's device holds after the walks.
 struct LaneDevice {
     struct Block {
@@ -108,7 +126,8 @@ public:
     void Initialize();
     // NewDevicesNotify, ReportBadBlock per bad block (block order, mask =
     // the lanes it is bad in), ReportBackBadBlock, PostBadBlockInfo and
-    // BadBlocksReadNotify, whose answer is returned.
+    // BadBlocksReadNotify, whose answer is returned (true, as the job ends,
+    // also when a ReportBadBlock answer ends it).
     bool Detect();
     void Erase();
     void Program();
@@ -117,8 +136,16 @@ public:
     // Reads the devices back into image windows (from the first lane in the
     // job) and keeps the result, see ReadBack().
     void Read();
-    // All of it in the engine's order; the walks only while a lane is left.
+    // The power-down rescan: the detection again (in the job's mark style)
+    // compared with the power-up table on the lanes still in the job; each
+    // lane whose table changed is reported failing with operation 6. Then
+    // CleanUpGetBlocksToMarkBad. Returns the lanes that changed.
+    unsigned PowerDown();
+    // All of it in the engine's order (a rescan that changes a lane's table
+    // is a violation); the walks only while a lane is left.
     void Run();
+    // Run after Construct and Initialize: detection, the walks, power-down.
+    void RunJob();
     // The invariant check, the scheme's destruction and the leak check.
     std::vector<std::string> Finish();
 
@@ -136,6 +163,26 @@ public:
     std::vector<std::uint8_t> ImagePage(std::uint32_t block, std::uint32_t page) const;
     // Bytes the Read walk wrote, image-sized (0x00 where nothing was read).
     const std::vector<std::uint8_t>& ReadBack() const { return m_readBack; }
+    // The mark style detection uses (BBMARK_DEFAULT unless the setting
+    // "bad block detection" is nonzero), known after Initialize.
+    BadBlockMgr::BBMARK_STYLE_E MarkStyle() const { return m_style; }
+    // The bad-block table of the last detection (one byte per physical
+    // block, bit i = lane i) and the one of the last power-down rescan.
+    const std::vector<unsigned char>& PowerUpTable() const { return m_primary; }
+    const std::vector<unsigned char>& RescanTable() const { return m_secondary; }
+    // Blocks the first Program pre-programmed since the last detection:
+    // the block number the scheme named (the last device block for one
+    // outside the image) and the physical block per lane.
+    struct PreProgrammed {
+        std::uint32_t block;
+        std::array<unsigned long, 4> phys;
+    };
+    const std::vector<PreProgrammed>& PreProgrammedBlocks() const { return m_preProg; }
+    // Puts bytes on a lane's device page as an earlier job would have left
+    // them (a table the scheme reads back); the rest of the page is erased.
+    void SetDevicePage(int lane, std::uint32_t phys, std::uint32_t page, std::vector<std::uint8_t> bytes);
+    // A page as the lane's device gives it back (page bytes, main and spare).
+    std::vector<std::uint8_t> DevicePage(int lane, std::uint32_t phys, std::uint32_t page) const;
     // Violations so far (Finish adds the final checks).
     const std::vector<std::string>& Violations() const { return m_violations; }
 
@@ -148,6 +195,18 @@ private:
     bool LaneBad(int lane, std::uint64_t phys) const;
     template <class PageFn>
     void Walk(std::uint32_t blocks, int selectMap, PageFn&& onPage);
+    // One page's bytes onto a lane's physical block, with the checks.
+    void Put(int lane, unsigned long phys, std::uint32_t logical, std::uint32_t page, const unsigned char* src,
+             std::uint64_t bytes, const std::string& where);
+    // The engine's bad-block scan into table: 0, or 1 when the scheme's
+    // style failed (its sockets reported) or no socket is left.
+    int Scan(std::vector<unsigned char>& table);
+    void FactoryScan(std::vector<unsigned char>& table) const;
+    void PageCheckPass();
+    void TablePass();
+    void AddBlocksToMark(std::vector<unsigned char>& table) const;
+    void PreProgram();
+    unsigned long HostSetting(const char* name, unsigned long absent);
 
     SchemeCase m_case;
     sim::SimBoard m_board{1, 5};
@@ -161,6 +220,19 @@ private:
     std::vector<std::string> m_violations;
     bool m_detectResult = false;
     int m_markBadAnswer = 2;
+    BadBlockMgr::BBMARK_STYLE_E m_style = BadBlockMgr::BBMARK_DEFAULT;
+    unsigned long m_detection = 0;
+    std::vector<unsigned char> m_primary;
+    std::vector<unsigned char> m_secondary;
+    // The engine's marking record handed to GetBlocksToMarkBad.
+    std::array<int, 4> m_markCounts{};
+    std::array<unsigned long*, 4> m_markLists{};
+    std::vector<unsigned char> m_markPage;
+    int m_markPages = 0;
+    bool m_firstProgram = false;
+    bool m_readDone = false;
+    std::vector<PreProgrammed> m_preProg;
+    std::vector<std::uint32_t> m_preProgSwitchedOut;
 };
 
 // Adds a test failure per violation of Finish(), labelled with the case.

@@ -37,18 +37,7 @@ inline bool Contains(const std::vector<std::uint32_t>& v, std::uint32_t b)
 
 using testsupport::NthGoodFrom;
 
-// Up to `count` distinct random blocks in [lo, hi), in random order.
-inline std::vector<std::uint32_t> RandomBlocks(std::mt19937& rng, std::uint32_t lo, std::uint32_t hi,
-                                               std::uint32_t count)
-{
-    std::vector<std::uint32_t> out;
-    std::uniform_int_distribution<std::uint32_t> pick(lo, hi - 1);
-    for (std::uint32_t i = 0; i < count * 4 && out.size() < count; ++i) {
-        const std::uint32_t b = pick(rng);
-        if (!Contains(out, b)) out.push_back(b);
-    }
-    return out;
-}
+using schemetest::RandomBlocks;
 
 inline std::vector<std::uint32_t> Sorted(std::vector<std::uint32_t> v)
 {
