@@ -146,9 +146,11 @@ void DumpDevice(sim::NandDevice& dev, std::ofstream& out, const std::string& pat
     std::vector<char> page;
     for (std::uint32_t r = 0; r < end; ++r) {
         page.clear();
+        // A 16-bit word goes high byte first, the order the image and the
+        // read-back hold it in (the controller's bus order).
         for (std::uint16_t w : dev.Page(r)) {
-            page.push_back(static_cast<char>(w & 0xFF));
             if (g.busWidth == 16) page.push_back(static_cast<char>(w >> 8));
+            page.push_back(static_cast<char>(w & 0xFF));
         }
         out.write(page.data(), static_cast<std::streamsize>(page.size()));
     }

@@ -158,7 +158,7 @@ public:
         if (auto* n = t.get("max_bad_blocks"))
             d.maxBadBlocks = static_cast<std::uint32_t>(Int(*n, "device.max_bad_blocks", 0, 0xFFFF));
         else if (t.contains("blocks"))
-            d.maxBadBlocks = d.blocks / 50 ? d.blocks / 50 : 1;
+            d.maxBadBlocks = sim::DefaultMaxBadBlocks(d.blocks);
         if (auto* n = t.get("id")) {
             const toml::array& a = Arr(*n, "device.id");
             if (a.size() != 2) Fail("device.id", "must be [maker, device]");

@@ -38,7 +38,8 @@ const char* kFieldHelp = R"(Job file (TOML), every field optional; relative name
                               in the order given, between power up and power down
                               (default: erase, blankcheck, program, verify)
   dump_dir = "out"            write each socket's device contents to out/socketN.bin
-                              (main + spare bytes of every page, up to the last block holding data)
+                              (main + spare bytes of every page, up to the last block holding data;
+                              a 16-bit part's words high byte first, as in the image)
   read_back = "read.bin"      write the image "read" read back (from the highest socket in use)
   [device]                    a test part in every socket instead of the module's own, for
                               schemes that need another page (the engine is built for it):

@@ -56,33 +56,26 @@ DeviceDef PartDevice()
     return d;
 }
 
-DeviceShape LargePage2KShape(std::uint32_t blocks)
+namespace {
+// A shape the device model knows, cut to `blocks` blocks, with the usual
+// allowance of bad blocks.
+DeviceShape ShapeOf(const NandGeometry& g, std::uint32_t blocks, std::uint8_t maker, std::uint8_t device)
 {
-    const NandGeometry g = NandGeometry::LargePage2K();
     DeviceShape s;
     s.blocks = blocks;
     s.pagesPerBlock = g.pagesPerBlock;
     s.mainBytes = g.mainBytes;
     s.spareBytes = g.spareBytes;
-    s.maxBadBlocks = blocks / 50 ? blocks / 50 : 1;
-    s.makerId = 0xEC;
-    s.deviceId = 0xF1;
+    s.maxBadBlocks = DefaultMaxBadBlocks(blocks);
+    s.makerId = maker;
+    s.deviceId = device;
     return s;
 }
+}  // namespace
 
-DeviceShape SmallPage512Shape(std::uint32_t blocks)
-{
-    const NandGeometry g = NandGeometry::SmallPage512();
-    DeviceShape s;
-    s.blocks = blocks;
-    s.pagesPerBlock = g.pagesPerBlock;
-    s.mainBytes = g.mainBytes;
-    s.spareBytes = g.spareBytes;
-    s.maxBadBlocks = blocks / 50 ? blocks / 50 : 1;
-    s.makerId = 0xEC;
-    s.deviceId = 0x76;
-    return s;
-}
+DeviceShape LargePage2KShape(std::uint32_t blocks) { return ShapeOf(NandGeometry::LargePage2K(), blocks, 0xEC, 0xF1); }
+
+DeviceShape SmallPage512Shape(std::uint32_t blocks) { return ShapeOf(NandGeometry::SmallPage512(), blocks, 0xEC, 0x76); }
 
 std::string ShapeProblem(const DeviceShape& s)
 {

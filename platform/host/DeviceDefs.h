@@ -54,6 +54,8 @@ DeviceDef PartDevice();
 // A test part of the given shape: the module part's pins, supplies and
 // poll limits, its own geometry, address cycles and identification.
 DeviceDef TestDevice(const DeviceShape& shape);
+// The usual allowance of bad blocks: one in fifty, at least one.
+inline std::uint32_t DefaultMaxBadBlocks(std::uint32_t blocks) { return blocks / 50 ? blocks / 50 : 1; }
 // The two test shapes the device model knows (blocks may be cut down).
 DeviceShape LargePage2KShape(std::uint32_t blocks = 1024);
 DeviceShape SmallPage512Shape(std::uint32_t blocks = 4096);

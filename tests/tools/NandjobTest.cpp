@@ -704,14 +704,16 @@ TEST_F(NandjobTest, AWrongTableBitFailsItsSocketInTheVerify)
 }
 
 // Schemes that need another page than this part's run on test parts of
-// their shape: whole jobs on 2048 + 64 and 512 + 16 devices, on the CPU and
-// state-machine paths, give byte-exact devices and read-back.
+// their shape: whole jobs on 2048 + 64 and 512 + 16 devices (and a 16-bit
+// 2048 + 64 one), on the CPU and state-machine paths, give byte-exact
+// devices and read-back (a 16-bit word high byte first, as in the image).
 TEST_F(NandjobTest, TestPartsOfOtherShapesRunWholeJobs)
 {
     struct Shape {
         const char* name;
         std::size_t main, spare, pages;
-    } shapes[] = {{"2k", 2048, 64, 64}, {"512", 512, 16, 32}};
+        unsigned bus;
+    } shapes[] = {{"2k", 2048, 64, 64, 8}, {"512", 512, 16, 32, 8}, {"2k", 2048, 64, 64, 16}};
     const std::vector<std::set<std::size_t>> bad = {{1}, {4, 5}, {}, {2, 3, 7}};
     for (auto& sh : shapes) {
         const std::size_t page = sh.main + sh.spare, block = page * sh.pages;
@@ -721,12 +723,13 @@ TEST_F(NandjobTest, TestPartsOfOtherShapesRunWholeJobs)
             for (std::size_t i = 0; i < sh.main; ++i) image[p * page + i] = static_cast<std::uint8_t>(rng());
         WriteImage("image.bin", image);
         for (const char* fpga : {"standard", "accelerated"}) {
-            const std::string what = std::string(sh.name) + " " + fpga;
+            const std::string what = std::string(sh.name) + " x" + std::to_string(sh.bus) + " " + fpga;
             fs::remove_all(dir / "out");
             const std::string toml = "image = \"image.bin\"\nfpga = \"" + std::string(fpga) + "\"\nfpga_revision = 5\n"
                                      "operations = [\"erase\", \"blankcheck\", \"program\", \"verify\", \"read\"]\n"
                                      "dump_dir = \"out\"\nread_back = \"read.bin\"\n"
                                      "[device]\nshape = \"" + sh.name + "\"\nblocks = 64\nmax_bad_blocks = 4\n"
+                                     "bus_width = " + std::to_string(sh.bus) + "\n"
                                      "[settings]\n\"Bad block handling type\" = 1\n" + SocketTables(bad);
             RunResult r = RunNandjob("-q " + Write("job.toml", toml));
             ASSERT_EQ(r.status, 0) << what << "\n" << r.out;
