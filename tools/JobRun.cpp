@@ -35,16 +35,33 @@ Geometry GeometryOf(const sim::DeviceDef& d)
     return {d.geometry.blocks, d.geometry.pagesPerBlock, d.geometry.mainBytes, d.geometry.spareBytes};
 }
 
+// Memory the system can still give without swapping (Linux tells it as
+// MemAvailable); 0 when it does not tell.
+std::uint64_t AvailableBytes()
+{
+    std::ifstream in("/proc/meminfo");
+    std::string key;
+    std::uint64_t kib = 0;
+    std::string unit;
+    while (in >> key >> kib >> unit)
+        if (key == "MemAvailable:") return kib * 1024;
+    return 0;
+}
+
 // The image's bytes in one buffer; a host that cannot hold them refuses
 // the job before any device is touched.
 std::vector<std::uint8_t> ImageBuffer(const JobSpec& job, std::uint64_t bytes)
 {
+    const std::string what = "image " + (job.image.empty() ? std::string("(generated)") : job.image) + ": " +
+                             std::to_string(bytes) + " bytes are more than the host can hold";
+    const std::uint64_t available = AvailableBytes();
+    if (available && bytes > available)
+        throw JobError(what + " (" + std::to_string(available) + " bytes of memory available)");
     try {
         if (bytes > std::vector<std::uint8_t>().max_size()) throw std::length_error("image");
         return std::vector<std::uint8_t>(static_cast<std::size_t>(bytes), 0xFF);
     } catch (const std::exception&) {
-        throw JobError("image " + (job.image.empty() ? std::string("(generated)") : job.image) + ": " +
-                       std::to_string(bytes) + " bytes are more than the host can hold");
+        throw JobError(what);
     }
 }
 
@@ -239,6 +256,7 @@ JobOutcome RunJob(const JobSpec& job, const RunOptions& opts)
     sim::DeviceDef def = job.device ? sim::TestDevice(*job.device) : sim::PartDevice();
     const Geometry g = GeometryOf(def);
     ValidateJob(job, g.blocks, g.pagesPerBlock, g.PageBytes());
+    std::vector<std::uint8_t> image = LoadImage(job, g);
     // Every file the job writes is opened first: one that cannot be written
     // stops the job before it starts.
     std::vector<std::pair<int, std::string>> dumpPaths;
@@ -251,7 +269,6 @@ JobOutcome RunJob(const JobSpec& job, const RunOptions& opts)
         }
     std::ofstream readBackFile;
     if (!job.readBack.empty()) readBackFile = OpenOutput("read_back", job.readBack);
-    std::vector<std::uint8_t> image = LoadImage(job, g);
 
     sim::SimBoard board;
     SetFpga(board, job);

@@ -341,7 +341,9 @@ unsigned long SimHost::ImageDataGet(std::uint64_t offset, unsigned char** buffer
     if (!buffer || !*buffer) return 0;
     if (offset >= m_image.size()) return 0;
     const auto n = static_cast<unsigned long>(std::min<std::uint64_t>(length, m_image.size() - offset));
-    std::memcpy(*buffer, m_image.data() + static_cast<std::size_t>(offset), n);
+    // The buffer may be a window over these very bytes.
+    const std::uint8_t* from = m_image.data() + static_cast<std::size_t>(offset);
+    if (*buffer != from) std::memmove(*buffer, from, n);
     return n;
 }
 
