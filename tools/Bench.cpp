@@ -87,6 +87,9 @@ int RunBench(std::uint32_t blocks)
     for (auto& b : image) b = static_cast<std::uint8_t>(rng());
     for (std::uint64_t p = 0; p < pages; ++p)
         if (p % g.pagesPerBlock < 2) image[p * pageBytes + g.mainBytes] = 0xFF;
+    // The memcpy reference is taken once, before the jobs; then the bench
+    // lets its copy go, so the jobs' peak memory holds the host's copy only.
+    const double copy = MemcpySeconds(image);
     TempFile file;
     const char* tmp = std::getenv("TMPDIR");
     file.path = std::string(tmp && *tmp ? tmp : "/tmp") + "/nandjob-bench-" + std::to_string(::getpid()) + ".bin";
@@ -95,6 +98,7 @@ int RunBench(std::uint32_t blocks)
         f.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
         if (!f) throw JobError("bench: cannot write the image to " + file.path);
     }
+    std::vector<std::uint8_t>().swap(image);
 
     // The part's own limit per socket (the sockets run in parallel): each
     // page is transferred and programmed, or read and transferred back.
@@ -135,7 +139,6 @@ int RunBench(std::uint32_t blocks)
         ResetPeak();
         JobOutcome out = RunJob(job, opts);
         const double peak = PeakMiB();
-        const double copy = MemcpySeconds(image);
         for (auto& r : out.ops) {
             if (r.op != "program" && r.op != "verify") continue;
             const double mbps = r.cpuSeconds > 0 ? static_cast<double>(imageBytes) / 1e6 / r.cpuSeconds : 0;
@@ -157,10 +160,11 @@ int RunBench(std::uint32_t blocks)
             if (!s.passed) rc = 1;
     }
     std::printf("\ncpu s, MB/s: host CPU time of the operation and image bytes per CPU second.\n"
-                "x memcpy: that CPU time against a plain memcpy of the image to four destinations, same run.\n"
+                "x memcpy: that CPU time against a plain memcpy of the image to four destinations, same run\n"
+                "(taken once, before the jobs).\n"
                 "device s, x limit: simulated device time against the part's own limit.\n"
-                "peak MiB: the process's peak resident memory during the path's job (the bench's own copy of\n"
-                "the image included).\n"
+                "peak MiB: the process's peak resident memory during the path's job (the host holds the image\n"
+                "once; the windows are views of it).\n"
                 "bus/page: the module's accesses to the simulated board per page (data, registers, polls).\n");
     return rc;
 }

@@ -7,15 +7,14 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <set>
 
 #include "FlashAlg64.h"
+#include "JobFiles.h"
 #include "LM_Phapi.h"
 #include "ModuleRunner.h"
 #include "SimBoard.h"
 #include "SimHost.h"
-#include "TOS_TC58NVG2S0FTA00_TSOP-48_K412.h"
 
 namespace nandjob {
 
@@ -23,60 +22,6 @@ namespace {
 
 constexpr int kLanes = 4;
 int LaneOf(int socket) { return 4 - socket; }
-
-struct Geometry {
-    std::uint32_t blocks, pagesPerBlock, mainBytes, spareBytes;
-    std::uint32_t PageBytes() const { return mainBytes + spareBytes; }
-    std::uint64_t BlockBytes() const { return std::uint64_t{PageBytes()} * pagesPerBlock; }
-};
-
-Geometry PartGeometry()
-{
-    const auto& p = TC58NVG2S0FTA00_NandParams;
-    return {p.dwBlocks, p.dwPagesPerBlk, p.dwMainWords, p.dwSpareWords};
-}
-
-std::vector<std::uint8_t> LoadImage(const JobSpec& job, const Geometry& g)
-{
-    std::vector<std::uint8_t> img;
-    if (job.image.empty()) {
-        // Generated demo image: random main areas, erased spare areas (no
-        // bad-block marks in the data).
-        std::mt19937 rng(4242);
-        img.assign(job.demoBlocks * g.BlockBytes(), 0xFF);
-        for (std::uint64_t page = 0; page < std::uint64_t{job.demoBlocks} * g.pagesPerBlock; ++page)
-            for (std::uint32_t i = 0; i < g.mainBytes; ++i)
-                img[page * g.PageBytes() + i] = static_cast<std::uint8_t>(rng());
-        return img;
-    }
-    std::error_code ec;
-    if (std::filesystem::is_directory(job.image, ec)) throw JobError("image " + job.image + ": is a folder, not a file");
-    std::ifstream in(job.image, std::ios::binary | std::ios::ate);
-    if (!in) throw JobError("image " + job.image + ": cannot be read");
-    const std::streamoff size = in.tellg();
-    in.seekg(0);
-    const std::uint32_t unit = job.imageMainOnly ? g.mainBytes : g.PageBytes();
-    if (size <= 0) throw JobError("image " + job.image + ": is empty");
-    const auto bytes = static_cast<std::uint64_t>(size);
-    if (bytes % unit)
-        throw JobError("image " + job.image + ": " + std::to_string(bytes) + " bytes is not a whole number of " +
-                       std::to_string(unit) + "-byte pages" + (job.imageMainOnly ? " (main areas only)" : " (main + spare)"));
-    const std::uint64_t pages = bytes / unit;
-    const std::uint64_t blocks = (pages + g.pagesPerBlock - 1) / g.pagesPerBlock;
-    if (blocks > g.blocks)
-        throw JobError("image " + job.image + ": " + std::to_string(blocks) + " blocks do not fit the device's " +
-                       std::to_string(g.blocks));
-    // Whole blocks; a last partial block is filled up with erased pages.
-    img.assign(blocks * g.BlockBytes(), 0xFF);
-    if (!job.imageMainOnly) {
-        in.read(reinterpret_cast<char*>(img.data()), size);
-    } else {
-        for (std::uint64_t p = 0; p < pages && in; ++p)
-            in.read(reinterpret_cast<char*>(img.data() + p * g.PageBytes()), unit);
-    }
-    if (!in) throw JobError("image " + job.image + ": read failed");
-    return img;
-}
 
 void SetFpga(sim::SimBoard& board, const JobSpec& job)
 {
@@ -91,8 +36,9 @@ void SetFpga(sim::SimBoard& board, const JobSpec& job)
         board.Fpga().SetVersion(0xF112, rev);
 }
 
-void SetUpDevice(sim::NandDevice& dev, const SocketSpec& s)
+void SetUpDevice(sim::NandDevice& dev, const SocketSpec& s, const sim::DeviceDef& def)
 {
+    dev.id = def.idBytes;
     for (auto b : s.badBlocks) dev.MarkFactoryBad(b);
     for (auto b : s.eraseFail) dev.FailEraseOn(b);
     for (auto& p : s.programFail) dev.FailProgramOn(p.block, p.page);
@@ -108,28 +54,6 @@ void SetUpDevice(sim::NandDevice& dev, const SocketSpec& s)
     if (s.makerId) dev.id[0] = *s.makerId;
     if (s.deviceId) dev.id[1] = *s.deviceId;
     if (s.stuckBusy) dev.SetStuckBusy(true);
-}
-
-void DumpDevice(sim::NandDevice& dev, const std::string& path)
-{
-    const auto& g = dev.Geometry();
-    const std::uint32_t rows = g.Rows();
-    std::uint32_t last = 0;
-    for (std::uint32_t r = 0; r < rows; ++r)
-        if (!dev.PageErased(r)) last = r + 1;
-    // Whole blocks up to the last one holding data.
-    const std::uint32_t end = (last + g.pagesPerBlock - 1) / g.pagesPerBlock * g.pagesPerBlock;
-    std::ofstream out(path, std::ios::binary);
-    if (!out) throw JobError("dump " + path + ": cannot be written");
-    std::vector<char> page;
-    for (std::uint32_t r = 0; r < end; ++r) {
-        page.clear();
-        for (std::uint16_t w : dev.Page(r)) {
-            page.push_back(static_cast<char>(w & 0xFF));
-            if (g.busWidth == 16) page.push_back(static_cast<char>(w >> 8));
-        }
-        out.write(page.data(), static_cast<std::streamsize>(page.size()));
-    }
 }
 
 }  // namespace
@@ -210,9 +134,22 @@ double CpuSeconds()
 
 JobOutcome RunJob(const JobSpec& job, const RunOptions& opts)
 {
-    const Geometry g = PartGeometry();
+    sim::DeviceDef def = job.device ? sim::TestDevice(*job.device) : sim::PartDevice();
+    const Geometry g = GeometryOf(def);
     ValidateJob(job, g.blocks, g.pagesPerBlock, g.PageBytes());
     std::vector<std::uint8_t> image = LoadImage(job, g);
+    // Every file the job writes is opened first: one that cannot be written
+    // stops the job before it starts.
+    std::vector<std::pair<int, std::string>> dumpPaths;
+    std::vector<std::ofstream> dumps;
+    if (!job.dumpDir.empty())
+        for (auto& s : job.sockets) {
+            if (s.absent) continue;
+            dumpPaths.emplace_back(s.socket, job.dumpDir + "/socket" + std::to_string(s.socket) + ".bin");
+            dumps.push_back(OpenOutput("dump", dumpPaths.back().second));
+        }
+    std::ofstream readBackFile;
+    if (!job.readBack.empty()) readBackFile = OpenOutput("read_back", job.readBack);
 
     sim::SimBoard board;
     SetFpga(board, job);
@@ -235,13 +172,15 @@ JobOutcome RunJob(const JobSpec& job, const RunOptions& opts)
             board.RemoveDevice(lane);
             continue;
         }
-        SetUpDevice(board.Device(lane), s);
+        if (job.device) board.InsertDevice(lane, def.geometry);
+        SetUpDevice(board.Device(lane), s, def);
     }
     for (int lane = 0; lane < kLanes; ++lane)
         if (!(lanes & (1u << lane))) board.RemoveDevice(lane);
     host.SetSocketsInJob(lanes);
 
     const auto imageBlocks = static_cast<std::uint32_t>(image.size() / g.BlockBytes());
+    // The host holds the image once; the windows are views of it.
     host.SetImage(std::move(image), g.PageBytes(), g.pagesPerBlock);
     bool hasProgram = false;
     for (auto& op : job.operations) hasProgram = hasProgram || op == "program";
@@ -250,7 +189,6 @@ JobOutcome RunJob(const JobSpec& job, const RunOptions& opts)
     // The host pages the image through windows of this many blocks.
     const std::uint32_t window = job.windowBlocks ? std::min(job.windowBlocks, imageBlocks) : imageBlocks;
 
-    // Progress: the block the module is on, shown while an operation runs.
     // Progress: the block the module is on, shown while an operation of the
     // job runs, at most ten times a second.
     std::string running;
@@ -270,7 +208,13 @@ JobOutcome RunJob(const JobSpec& job, const RunOptions& opts)
     }
 
     JobOutcome out;
-    sim::ModuleRunner module;
+    // A job that programs, verifies or reads tells the engine how many
+    // blocks of image the host holds, so the scheme lays out exactly those
+    // (its blank check and erase walks too) and places its own blocks after
+    // them; an erase or blank check alone keeps the part's whole range.
+    bool usesImage = false;
+    for (auto& op : job.operations) usesImage = usesImage || op == "program" || op == "verify" || op == "read";
+    sim::ModuleRunner module(sim::EngineFactory(&def, usesImage ? imageBlocks : 0));
     bool answered = false;
     HXAlgorithm* hx = module.Bind(&host, 5000, &answered);
     auto* alg = dynamic_cast<FlashAlg64*>(hx);
@@ -282,9 +226,9 @@ JobOutcome RunJob(const JobSpec& job, const RunOptions& opts)
         return out;
     }
 
-    std::vector<std::uint8_t> readBack;
     std::vector<std::string> during;   // the job operation of each failure report
     std::string lastOp;
+    bool readRan = false;
     auto runOp = [&](const std::string& name, std::uint32_t total, const std::function<int()>& fn) {
         running = name;
         lastOp = name;
@@ -315,20 +259,51 @@ JobOutcome RunJob(const JobSpec& job, const RunOptions& opts)
         if (r.code == 1) out.stopped = true;
         return r.code;
     };
-    // Program, verify and read go window by window; the first result other
-    // than success ends the operation.
+    // Program and verify go window by window over the image, then over the
+    // blocks past it: the scheme may offer blocks of its own there (a table
+    // after the image), which it fills itself; the engine ends the walk
+    // where the scheme's offer ends. The first result other than success
+    // ends the operation.
     auto paged = [&](const std::string& name, std::uint32_t kind, const std::function<int(ImagePageInfo&)>& fn) {
         runOp(name, imageBlocks, [&] {
             int rc = 0;
             for (std::uint32_t first = 0; first < imageBlocks && rc == 0; first += window) {
                 if (kind == IMG_KIND_STREAM) board.Engines().Ms().AttachHost(&host);
-                ImagePageInfo w = host.MakeWindow(first, std::min(window, imageBlocks - first), kind);
+                ImagePageInfo w = host.ImageWindow(first, std::min(window, imageBlocks - first), kind);
+                rc = fn(w);
+            }
+            // Nothing of the image is there to stream: the blocks past it
+            // take the page-buffer path.
+            if (rc == 0 && imageBlocks < g.blocks) {
+                ImagePageInfo w = host.ImageWindow(imageBlocks, g.blocks - imageBlocks, IMG_KIND_ENGINE);
                 rc = fn(w);
             }
             return rc;
         });
     };
-
+    // Read fills the host's read-back buffer, window by window; past the
+    // image block by block while the module still reads pages there.
+    auto pagedRead = [&] {
+        runOp("read", imageBlocks, [&] {
+            readRan = true;
+            int rc = 0;
+            for (std::uint32_t first = 0; first < imageBlocks && rc == 0; first += window) {
+                ImagePageInfo w = host.ReadWindow(first, std::min(window, imageBlocks - first));
+                rc = alg->Read(w);
+            }
+            for (std::uint32_t k = imageBlocks; k < g.blocks && rc == 0; ++k) {
+                ImagePageInfo w = host.ReadWindow(k, 1);
+                const std::uint64_t before = host.ReadPhases();
+                rc = alg->Read(w);
+                // One announcement is the device reset that ends every read.
+                if (host.ReadPhases() - before <= 1) {
+                    host.TrimReadBack(k);
+                    break;
+                }
+            }
+            return rc;
+        });
+    };
     try {
         runOp("initialize", 0, [&] { alg->Initialize(); return 0; });
         runOp("power up", 0, [&] { return alg->PowerUp(); });
@@ -350,15 +325,7 @@ JobOutcome RunJob(const JobSpec& job, const RunOptions& opts)
                 paged(op, stream ? IMG_KIND_STREAM : IMG_KIND_ENGINE, [&](ImagePageInfo& w) { return alg->Verify(w); });
             } else if (op == "read") {
                 host.SetCurrentOp(6);
-                readBack.assign(std::uint64_t{imageBlocks} * g.BlockBytes(), 0xFF);
-                paged(op, IMG_KIND_ENGINE, [&](ImagePageInfo& w) {
-                    std::fill(host.WindowBytes().begin(), host.WindowBytes().end(), 0xFF);
-                    const int rc = alg->Read(w);
-                    const std::size_t bytes = std::size_t{w.num_blocks} * g.BlockBytes();
-                    std::copy_n(host.WindowBytes().begin(), bytes,
-                                readBack.begin() + static_cast<std::ptrdiff_t>(std::size_t{w.first_block} * g.BlockBytes()));
-                    return rc;
-                });
+                pagedRead();
             }
         }
         runOp("power down", 0, [&] { return alg->PowerDown(); });
@@ -407,19 +374,21 @@ JobOutcome RunJob(const JobSpec& job, const RunOptions& opts)
         out.sockets.push_back(r);
     }
 
-    if (!job.dumpDir.empty()) {
-        for (auto& s : job.sockets) {
-            const int lane = LaneOf(s.socket);
-            if (!board.HasDevice(lane)) continue;
-            const std::string path = job.dumpDir + "/socket" + std::to_string(s.socket) + ".bin";
-            DumpDevice(board.Device(lane), path);
-            out.filesWritten.push_back(path);
-        }
+    for (std::size_t i = 0; i < dumpPaths.size(); ++i) {
+        const int lane = LaneOf(dumpPaths[i].first);
+        if (!board.HasDevice(lane)) continue;
+        DumpDevice(board.Device(lane), dumps[i], dumpPaths[i].second);
+        out.filesWritten.push_back(dumpPaths[i].second);
     }
-    if (!job.readBack.empty() && !readBack.empty()) {
-        std::ofstream f(job.readBack, std::ios::binary);
-        if (!f) throw JobError("read_back " + job.readBack + ": cannot be written");
-        f.write(reinterpret_cast<const char*>(readBack.data()), static_cast<std::streamsize>(readBack.size()));
+    if (readBackFile.is_open() && !readRan) {
+        // The job ended before its read: no read-back file is left behind.
+        readBackFile.close();
+        std::remove(job.readBack.c_str());
+    } else if (readBackFile.is_open()) {
+        const auto& back = host.ReadBack();
+        readBackFile.write(reinterpret_cast<const char*>(back.data()), static_cast<std::streamsize>(back.size()));
+        readBackFile.flush();
+        if (!readBackFile) throw JobError("read_back " + job.readBack + ": writing failed");
         out.filesWritten.push_back(job.readBack);
     }
     for (auto& s : job.settings)

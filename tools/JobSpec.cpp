@@ -9,6 +9,16 @@ namespace nandjob {
 
 const char* const kOperations[] = {"erase", "blankcheck", "program", "verify", "read", nullptr};
 const char* const kFpgaKinds[] = {"standard", "x16", "accelerated", "quickstride", nullptr};
+const char* const kDeviceShapes[] = {"2k", "512", nullptr};
+
+sim::DeviceShape DeviceShapeNamed(const std::string& name, const std::string& field)
+{
+    if (name == "2k") return sim::LargePage2KShape();
+    if (name == "512") return sim::SmallPage512Shape();
+    std::string list;
+    for (const char* const* k = kDeviceShapes; *k; ++k) list += (list.empty() ? "" : ", ") + std::string(*k);
+    throw JobError(field + ": \"" + name + "\" is not one of " + list);
+}
 
 namespace {
 
@@ -133,6 +143,33 @@ public:
         return s;
     }
 
+    // A test part: a shape by name, then any of its values changed.
+    sim::DeviceShape Device(const toml::table& t) const
+    {
+        OnlyKeys(t, "device", {"shape", "blocks", "pages", "main_bytes", "spare_bytes", "bus_width", "max_bad_blocks",
+                               "id"});
+        if (!t.contains("shape")) Fail("device.shape", "missing (one of 2k, 512)");
+        sim::DeviceShape d = DeviceShapeNamed(Str(*t.get("shape"), "device.shape"), m_file + ": device.shape");
+        if (auto* n = t.get("blocks")) d.blocks = static_cast<std::uint32_t>(Int(*n, "device.blocks", 2, 0x10000));
+        if (auto* n = t.get("pages")) d.pagesPerBlock = static_cast<std::uint32_t>(Int(*n, "device.pages", 1, 256));
+        if (auto* n = t.get("main_bytes")) d.mainBytes = static_cast<std::uint32_t>(Int(*n, "device.main_bytes", 1, 8192));
+        if (auto* n = t.get("spare_bytes")) d.spareBytes = static_cast<std::uint32_t>(Int(*n, "device.spare_bytes", 1, 1024));
+        if (auto* n = t.get("bus_width")) d.busWidth = static_cast<unsigned>(Int(*n, "device.bus_width", 8, 16));
+        if (auto* n = t.get("max_bad_blocks"))
+            d.maxBadBlocks = static_cast<std::uint32_t>(Int(*n, "device.max_bad_blocks", 0, 0xFFFF));
+        else if (t.contains("blocks"))
+            d.maxBadBlocks = sim::DefaultMaxBadBlocks(d.blocks);
+        if (auto* n = t.get("id")) {
+            const toml::array& a = Arr(*n, "device.id");
+            if (a.size() != 2) Fail("device.id", "must be [maker, device]");
+            d.makerId = static_cast<std::uint8_t>(Int(*a.get(0), "device.id[0]", 0, 0xFF));
+            d.deviceId = static_cast<std::uint8_t>(Int(*a.get(1), "device.id[1]", 0, 0xFF));
+        }
+        const std::string problem = sim::ShapeProblem(d);
+        if (!problem.empty()) Fail("device", problem);
+        return d;
+    }
+
 private:
     std::string m_file;
 };
@@ -151,7 +188,7 @@ JobSpec LoadJobFile(const std::string& path)
     }
     Reader r(path);
     r.OnlyKeys(root, "", {"image", "image_main_only", "demo_blocks", "window_blocks", "settings", "sockets", "socket",
-                          "fpga", "fpga_revision", "operations", "dump_dir", "read_back"});
+                          "fpga", "fpga_revision", "operations", "dump_dir", "read_back", "device"});
     // A job file travels with its image: relative names start at its folder.
     const std::filesystem::path base = std::filesystem::path(path).parent_path();
     auto beside = [&](const std::string& name) {
@@ -241,6 +278,7 @@ JobSpec LoadJobFile(const std::string& path)
             job.sockets.push_back(sp);
         }
     if (!root.contains("operations")) job.operations = {"erase", "blankcheck", "program", "verify"};
+    if (auto* n = root.get("device")) job.device = r.Device(r.Tab(*n, "device"));
     if (auto* n = root.get("dump_dir")) job.dumpDir = beside(r.Str(*n, "dump_dir"));
     if (auto* n = root.get("read_back")) job.readBack = beside(r.Str(*n, "read_back"));
     return job;

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "DeviceDefs.h"
+
 namespace nandjob {
 
 struct PageRef {
@@ -56,6 +58,9 @@ struct JobSpec {
     std::vector<std::string> operations;
     std::string dumpDir;     // per-socket device contents go here
     std::string readBack;    // the read-back image goes here
+    // A test part in every socket instead of the module's own (the engine
+    // is built for its shape); none: the module's part.
+    std::optional<sim::DeviceShape> device;
 };
 
 // A job file or option the user must correct; what() names the field.
@@ -66,6 +71,10 @@ public:
 
 extern const char* const kOperations[];   // erase, blankcheck, program, verify, read
 extern const char* const kFpgaKinds[];
+extern const char* const kDeviceShapes[];   // 2k, 512
+
+// A test part's shape by its name (2k, 512); JobError for another name.
+sim::DeviceShape DeviceShapeNamed(const std::string& name, const std::string& field);
 
 // Reads a TOML job file; throws JobError naming the file and field. Relative
 // file and folder names in it are taken from the job file's folder.

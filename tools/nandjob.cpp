@@ -38,8 +38,17 @@ const char* kFieldHelp = R"(Job file (TOML), every field optional; relative name
                               in the order given, between power up and power down
                               (default: erase, blankcheck, program, verify)
   dump_dir = "out"            write each socket's device contents to out/socketN.bin
-                              (main + spare bytes of every page, up to the last block holding data)
+                              (main + spare bytes of every page, up to the last block holding data;
+                              a 16-bit part's words high byte first, as in the image)
   read_back = "read.bin"      write the image "read" read back (from the highest socket in use)
+  [device]                    a test part in every socket instead of the module's own, for
+                              schemes that need another page (the engine is built for it):
+  shape = "2k"                2k: 1024 blocks x 64 pages x (2048 + 64) bytes, ID 0xEC 0xF1;
+                              512: 4096 blocks x 32 pages x (512 + 16) bytes, ID 0xEC 0x76
+  blocks = 64                 any of the shape's values changed: blocks, pages (per block),
+  max_bad_blocks = 4          main_bytes, spare_bytes, bus_width (8 or 16), max_bad_blocks
+  id = [0xEC, 0xF1]           (default blocks / 50), id = [maker, device]; the image's pages
+                              are then main + spare bytes of that part
   [settings]                  job settings by their exact display texts; a number, or a
   "Bad block handling type" = 0x1      text for the settings the module reads as text
   [[socket]]                  one socket's device (repeat the table for each):
@@ -55,6 +64,11 @@ const char* kFieldHelp = R"(Job file (TOML), every field optional; relative name
   device_id = 0xDA            the device answers this device ID (wrong ID)
   absent = true               no device in the socket
   stuck_busy = true           the device never becomes ready
+
+Windows: program and verify page the image through the windows, then offer the blocks past
+the image in one more window without image bytes, so a scheme's own blocks there (a table
+after the image) are programmed and verified; the engine ends each walk where the scheme's
+blocks end. Read fills a buffer of its own, never the image.
 
 Output: the job log, each operation's result code with its simulated device time and
 host CPU time, then one line per socket: pass, stopped, or fail with the operation and
@@ -137,7 +151,7 @@ int main(int argc, char** argv)
                  "factory bad blocks, the Skip scheme, erase, blank check, program and verify.\n"
                  "Options override the job file."};
     app.footer(kFieldHelp);
-    std::string jobFile, image, fpga, dumpDir, readBack;
+    std::string jobFile, image, fpga, dumpDir, readBack, device;
     std::vector<std::string> settings, textSettings, ops;
     std::vector<int> sockets;
     bool mainOnly = false, quiet = false, bench = false, full = false;
@@ -154,6 +168,7 @@ int main(int argc, char** argv)
     app.add_option("--fpga-revision", revision, "FPGA revision")->check(CLI::Range(0, 15));
     app.add_option("--window-blocks", windowBlocks, "blocks of one image window (0: the whole image)")
         ->check(CLI::Range(0, 2048));
+    app.add_option("--device", device, "a test part in every socket: 2k or 512 (see [device])");
     app.add_option("--dump-dir", dumpDir, "write each socket's device contents to DIR/socketN.bin");
     app.add_option("--read-back", readBack, "write the image read back to FILE");
     app.add_flag("-q,--quiet", quiet, "do not print the job log");
@@ -218,6 +233,7 @@ int main(int argc, char** argv)
             job.fpga = fpga;
         }
         if (revision >= 0) job.fpgaRevision = revision;
+        if (!device.empty()) job.device = nandjob::DeviceShapeNamed(device, "--device");
         if (windowBlocks >= 0) job.windowBlocks = static_cast<std::uint32_t>(windowBlocks);
         if (!dumpDir.empty()) job.dumpDir = dumpDir;
         if (!readBack.empty()) job.readBack = readBack;

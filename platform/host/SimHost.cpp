@@ -70,17 +70,15 @@ void SimHost::SetImage(std::vector<std::uint8_t> image, std::uint32_t pageBytes,
     m_streamPos = 0;
 }
 
-ImagePageInfo SimHost::MakeWindow(std::uint32_t firstBlock, std::uint32_t numBlocks, std::uint32_t kind)
+ImagePageInfo SimHost::WindowOver(std::uint8_t* data, std::uint64_t bytes, std::uint32_t firstBlock,
+                                  std::uint32_t numBlocks, std::uint32_t kind)
 {
-    const std::uint64_t blockBytes = static_cast<std::uint64_t>(m_pageBytes) * m_pagesPerBlock;
-    const std::uint64_t offset = firstBlock * blockBytes;
-    const std::uint64_t bytes = numBlocks * blockBytes;
-    m_window.assign(bytes ? bytes : 1, 0xFF);
-    if (offset < m_image.size())
-        std::memcpy(m_window.data(), m_image.data() + static_cast<std::size_t>(offset), static_cast<std::size_t>(std::min<std::uint64_t>(bytes, m_image.size() - offset)));
+    const std::uint64_t offset = firstBlock * BlockBytes();
     ImagePageInfo w{};
-    w.beg_data_p = m_window.data();
-    w.last_data_p = reinterpret_cast<std::uintptr_t>(m_window.data()) + (bytes ? bytes - 1 : 0);
+    // Without bytes the last valid address lies before the first: every
+    // page the module looks for there is outside the window.
+    w.beg_data_p = bytes ? data : m_noBytes;
+    w.last_data_p = reinterpret_cast<std::uintptr_t>(w.beg_data_p) + bytes - 1;
     w.img_offset_lo = static_cast<std::uint32_t>(offset);
     w.img_offset_hi = static_cast<std::uint32_t>(offset >> 32);
     w.first_block = firstBlock;
@@ -88,6 +86,42 @@ ImagePageInfo SimHost::MakeWindow(std::uint32_t firstBlock, std::uint32_t numBlo
     w.img_kind = kind;
     w.seek_pos = kind == IMG_KIND_STREAM ? offset : SEEK_POS_NONE;
     return w;
+}
+
+ImagePageInfo SimHost::MakeWindow(std::uint32_t firstBlock, std::uint32_t numBlocks, std::uint32_t kind)
+{
+    const std::uint64_t offset = firstBlock * BlockBytes();
+    const std::uint64_t bytes = numBlocks * BlockBytes();
+    m_window.assign(bytes ? bytes : 1, 0xFF);
+    if (offset < m_image.size())
+        std::memcpy(m_window.data(), m_image.data() + static_cast<std::size_t>(offset), static_cast<std::size_t>(std::min<std::uint64_t>(bytes, m_image.size() - offset)));
+    ImagePageInfo w = WindowOver(m_window.data(), bytes, firstBlock, numBlocks, kind);
+    if (!bytes) w.last_data_p = reinterpret_cast<std::uintptr_t>(m_window.data());
+    return w;
+}
+
+ImagePageInfo SimHost::ImageWindow(std::uint32_t firstBlock, std::uint32_t numBlocks, std::uint32_t kind)
+{
+    const std::uint64_t offset = firstBlock * BlockBytes();
+    const std::uint64_t want = numBlocks * BlockBytes();
+    const std::uint64_t have = offset < m_image.size() ? std::min<std::uint64_t>(want, m_image.size() - offset) : 0;
+    return WindowOver(have ? m_image.data() + static_cast<std::size_t>(offset) : nullptr, have, firstBlock, numBlocks,
+                      kind);
+}
+
+ImagePageInfo SimHost::ReadWindow(std::uint32_t firstBlock, std::uint32_t numBlocks)
+{
+    const std::uint64_t offset = firstBlock * BlockBytes();
+    const std::uint64_t bytes = numBlocks * BlockBytes();
+    if (m_readBack.size() < offset + bytes) m_readBack.resize(static_cast<std::size_t>(offset + bytes), 0xFF);
+    return WindowOver(m_readBack.data() + static_cast<std::size_t>(offset), bytes, firstBlock, numBlocks,
+                      IMG_KIND_ENGINE);
+}
+
+void SimHost::TrimReadBack(std::uint32_t blocks)
+{
+    const std::uint64_t bytes = blocks * BlockBytes();
+    if (m_readBack.size() > bytes) m_readBack.resize(static_cast<std::size_t>(bytes));
 }
 
 bool SimHost::IsSelected(int map, unsigned long block) const
@@ -308,11 +342,17 @@ unsigned long SimHost::ImageDataGet(std::uint64_t offset, unsigned char** buffer
     if (!buffer || !*buffer) return 0;
     if (offset >= m_image.size()) return 0;
     const auto n = static_cast<unsigned long>(std::min<std::uint64_t>(length, m_image.size() - offset));
-    std::memcpy(*buffer, m_image.data() + static_cast<std::size_t>(offset), n);
+    // The buffer may be a window over these very bytes.
+    const std::uint8_t* from = m_image.data() + static_cast<std::size_t>(offset);
+    if (*buffer != from) std::memmove(*buffer, from, n);
     return n;
 }
 
-void SimHost::ReadPhaseNotify(int phase) { Record(Fmt("ReadPhaseNotify(%lu)", static_cast<unsigned long>(phase))); }
+void SimHost::ReadPhaseNotify(int phase)
+{
+    if (phase == 1) ++m_readPhases;
+    Record(Fmt("ReadPhaseNotify(%lu)", static_cast<unsigned long>(phase)));
+}
 void SimHost::ScanModeSet(int on) { Record(Fmt("ScanModeSet(%lu)", static_cast<unsigned long>(on))); }
 void SimHost::DriversEnable(int on) { Record(Fmt("DriversEnable(%lu)", static_cast<unsigned long>(on))); }
 

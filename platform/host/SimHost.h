@@ -84,12 +84,30 @@ public:
     void SetImage(std::vector<std::uint8_t> image, std::uint32_t pageBytes, std::uint32_t pagesPerBlock);
     const std::vector<std::uint8_t>& Image() const { return m_image; }
     void SetImageSizeText(const std::string& text) { m_imageSizeText = text; m_imageSizeSet = true; }
-    // A window over blocks [first, first + count) of the image; kind 4 is
-    // a stream the Quickstride path can take. The window's bytes stay with the
-    // host (Read fills them).
+    // A window over blocks [first, first + count) in a buffer of its own: a
+    // copy of the image's bytes, erased (0xFF) past the image's end. Tests
+    // take it where the module is to write into the window or where the
+    // window must not be the image itself. Kind 4 is a stream the
+    // Quickstride path can take.
     ImagePageInfo MakeWindow(std::uint32_t firstBlock, std::uint32_t numBlocks,
                              std::uint32_t kind = IMG_KIND_ENGINE);
     std::vector<std::uint8_t>& WindowBytes() { return m_window; }
+    // A window over blocks [first, first + count) served from the host's one
+    // copy of the image, for program and verify: its bytes are the image's
+    // own up to the image's end and nothing past it, so the window may name
+    // blocks a scheme fills itself (tables past the image) while a scheme
+    // that asks for image bytes there is refused by the module.
+    ImagePageInfo ImageWindow(std::uint32_t firstBlock, std::uint32_t numBlocks,
+                              std::uint32_t kind = IMG_KIND_ENGINE);
+    // A window over blocks [first, first + count) of the read-back buffer,
+    // which grows (erased) to hold them: Read writes there, never into the
+    // image.
+    ImagePageInfo ReadWindow(std::uint32_t firstBlock, std::uint32_t numBlocks);
+    const std::vector<std::uint8_t>& ReadBack() const { return m_readBack; }
+    // Keeps the read-back's first `blocks` blocks only.
+    void TrimReadBack(std::uint32_t blocks);
+    // Pages the module has announced it is reading (ReadPhaseNotify 1).
+    std::uint64_t ReadPhases() const { return m_readPhases; }
 
     // Selection: every block starts selected in both maps.
     void SelectBlock(int map, unsigned long block, bool on) { m_select[map][block] = on; }
@@ -161,6 +179,11 @@ public:
 
 private:
     void Record(std::string call) { m_calls.push_back(std::move(call)); }
+    std::uint64_t BlockBytes() const { return std::uint64_t{m_pageBytes} * m_pagesPerBlock; }
+    // A window over `bytes` bytes at `data` (none: no bytes) for blocks
+    // [first, first + count).
+    ImagePageInfo WindowOver(std::uint8_t* data, std::uint64_t bytes, std::uint32_t firstBlock,
+                             std::uint32_t numBlocks, std::uint32_t kind);
     void PublishLanes();
 
     BoardLink* m_board = nullptr;
@@ -190,6 +213,10 @@ private:
     std::string m_imageSizeText;
     bool m_imageSizeSet = false;
     std::vector<std::uint8_t> m_window;
+    std::vector<std::uint8_t> m_readBack;
+    std::uint64_t m_readPhases = 0;
+    // Where a window without bytes points (it never reads or writes there).
+    std::uint8_t m_noBytes[1] = {0xFF};
 
     std::map<unsigned long, bool> m_select[2];
     std::vector<std::pair<unsigned long, bool>> m_staged[2];

@@ -123,6 +123,47 @@ TEST(SimHost, WindowsAndImageData)
     EXPECT_EQ(buf[3], 95);
 }
 
+// Program and verify windows are views of the host's one copy of the
+// image, ending where the image ends; Read gets a buffer of its own.
+TEST(SimHost, ImageWindowsAreViewsAndReadBackIsApart)
+{
+    sim::SimHost h;
+    std::vector<std::uint8_t> img(3 * 2 * 16);
+    for (std::size_t i = 0; i < img.size(); ++i) img[i] = static_cast<std::uint8_t>(i);
+    h.SetImage(img, 16, 2);
+    const std::uint8_t* image = h.Image().data();
+
+    ImagePageInfo w = h.ImageWindow(1, 3, IMG_KIND_STREAM);
+    EXPECT_EQ(w.beg_data_p, image + 32) << "no copy";
+    EXPECT_EQ(w.last_data_p, reinterpret_cast<std::uintptr_t>(image) + 95) << "nothing past the image";
+    EXPECT_EQ(w.first_block, 1u);
+    EXPECT_EQ(w.num_blocks, 3u);
+    EXPECT_EQ(w.ImageOffset(), 32u);
+    EXPECT_EQ(w.seek_pos, 32u);
+
+    // Past the image: the blocks are named, no byte is there.
+    w = h.ImageWindow(3, 5);
+    EXPECT_NE(w.beg_data_p, nullptr);
+    EXPECT_LT(w.last_data_p, reinterpret_cast<std::uintptr_t>(w.beg_data_p));
+    EXPECT_EQ(w.ImageOffset(), 96u);
+    EXPECT_EQ(w.seek_pos, SEEK_POS_NONE);
+
+    // Read windows grow the read-back, erased, at the blocks' places.
+    w = h.ReadWindow(1, 1);
+    ASSERT_EQ(h.ReadBack().size(), 64u);
+    EXPECT_EQ(w.beg_data_p, h.ReadBack().data() + 32);
+    EXPECT_EQ(w.last_data_p, reinterpret_cast<std::uintptr_t>(h.ReadBack().data()) + 63);
+    std::fill(w.beg_data_p, w.beg_data_p + 32, 0x00);
+    w = h.ReadWindow(3, 1);
+    ASSERT_EQ(h.ReadBack().size(), 128u);
+    EXPECT_EQ(h.ReadBack()[32], 0x00);
+    EXPECT_EQ(h.ReadBack()[0], 0xFF);
+    EXPECT_EQ(h.ReadBack()[100], 0xFF);
+    h.TrimReadBack(2);
+    EXPECT_EQ(h.ReadBack().size(), 64u);
+    EXPECT_TRUE(h.Image() == img) << "reading never touches the image";
+}
+
 TEST(SimHost, MassStorageStream)
 {
     sim::SimHost h;

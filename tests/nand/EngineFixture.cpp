@@ -63,7 +63,7 @@ StdNand& EngineTest::CreateDefault()
 
 StdNand& EngineTest::CreateCustom()
 {
-    engine = StdNand::CreateObj(&parms, &TC58NVG2S0FTA00_DevPins, &TC58NVG2S0FTA00_DevSectors, &nand, 0, 0,
+    engine = StdNand::CreateObj(&parms, &TC58NVG2S0FTA00_DevPins, &customSectors, &nand, 0, 0,
                                 0, 0, 0, false);
     engine->ProgApiPtrSet(&host);
     return *engine;
@@ -76,6 +76,16 @@ void EngineTest::UseSmallDevices(std::uint32_t blocks)
     sim::NandGeometry g = sim::NandGeometry::Part4G();
     g.blocks = blocks;
     for (int lane = 0; lane < 4; ++lane) board.InsertDevice(lane, g);
+}
+
+sim::DeviceDef EngineTest::UseTestDevice(const sim::DeviceShape& shape)
+{
+    sim::DeviceDef def = sim::TestDevice(shape);
+    parms = def.parms;
+    nand = def.nand;
+    customSectors = def.sectors;
+    for (int lane = 0; lane < 4; ++lane) board.InsertDevice(lane, def.geometry).id = def.idBytes;
+    return def;
 }
 
 void EngineTest::Destroy()

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceDefs.h"
 #include "LM_Phapi.h"
 #include "OseSim.h"
 #include "SimBoard.h"
@@ -58,6 +59,9 @@ protected:
     void Destroy();
     // Devices and engine geometry of `blocks` blocks (scans stay short).
     void UseSmallDevices(std::uint32_t blocks);
+    // A test part of another shape in every socket; the engine's records
+    // (parms, nand, sectors) become that part's, for CreateCustom.
+    sim::DeviceDef UseTestDevice(const sim::DeviceShape& shape);
 
     // Runs fn and returns the error the host raised (fails the test if none).
     sim::HostError ExpectError(const std::function<void()>& fn);
@@ -71,6 +75,7 @@ protected:
     sim::SimHost host;
     DEVPARMS parms = TC58NVG2S0FTA00_DevParms;
     StdNandParamsPins nand = TC58NVG2S0FTA00_NandParams;
+    DEVSECTORS customSectors = TC58NVG2S0FTA00_DevSectors;
     StdNand* engine = nullptr;
     DEVPARMS savedParms = TC58NVG2S0FTA00_DevParms;
 };

@@ -35,6 +35,16 @@ void OpsTest::Devices(std::uint32_t blocks, std::uint32_t pages, std::uint32_t m
     for (int lane = 0; lane < 4; ++lane) board.InsertDevice(lane, g);
 }
 
+void OpsTest::TestDevices(const sim::DeviceShape& shape)
+{
+    const sim::DeviceDef def = UseTestDevice(shape);
+    m_blocks = shape.blocks;
+    m_pages = shape.pagesPerBlock;
+    m_pageBytes = shape.PageBytes();
+    m_markColumn = shape.mainBytes;
+    sectors = def.sectors;
+}
+
 void OpsTest::Bad(int lane, std::vector<std::uint32_t> blocks)
 {
     for (std::uint32_t b : blocks) Dev(lane).MarkFactoryBad(b);
@@ -76,13 +86,13 @@ std::vector<std::uint8_t> OpsTest::MakeImage(std::uint32_t blocks, std::uint32_t
 {
     std::mt19937 rng(seed);
     m_imageBlocks = blocks;
-    m_image.assign(static_cast<std::size_t>(blocks) * m_pages * kPageBytes, 0);
+    m_image.assign(static_cast<std::size_t>(blocks) * m_pages * m_pageBytes, 0);
     for (auto& b : m_image) b = static_cast<std::uint8_t>(rng());
     // The factory-mark positions of the image's pages read "good".
     for (std::uint32_t k = 0; k < blocks; ++k)
         for (std::uint32_t p = 0; p < 2 && p < m_pages; ++p)
-            m_image[(static_cast<std::size_t>(k) * m_pages + p) * kPageBytes + kMarkColumn] = 0xFF;
-    host.SetImage(m_image, kPageBytes, m_pages);
+            m_image[(static_cast<std::size_t>(k) * m_pages + p) * m_pageBytes + m_markColumn] = 0xFF;
+    host.SetImage(m_image, m_pageBytes, m_pages);
     return m_image;
 }
 
@@ -100,7 +110,7 @@ int OpsTest::VerifyAll()
 
 const std::uint8_t* OpsTest::ImagePage(std::uint32_t block, std::uint32_t page) const
 {
-    return m_image.data() + (static_cast<std::size_t>(block) * m_pages + page) * kPageBytes;
+    return m_image.data() + (static_cast<std::size_t>(block) * m_pages + page) * m_pageBytes;
 }
 
 std::uint32_t OpsTest::Physical(int lane, std::uint32_t logical) const
@@ -115,8 +125,8 @@ bool OpsTest::PageHolds(int lane, std::uint32_t row, const std::uint8_t* bytes) 
 {
     const auto page = board.HasDevice(lane) ? const_cast<OpsTest*>(this)->Dev(lane).Page(row)
                                             : std::vector<std::uint16_t>();
-    if (page.size() != kPageBytes) return false;
-    for (std::uint32_t i = 0; i < kPageBytes; ++i)
+    if (page.size() != m_pageBytes) return false;
+    for (std::uint32_t i = 0; i < m_pageBytes; ++i)
         if ((page[i] & 0xFF) != bytes[i]) return false;
     return true;
 }

@@ -27,6 +27,9 @@ protected:
     // Devices of `blocks` blocks of `pages` pages on every socket; the
     // engine's geometry follows, with at most `maxBad` bad blocks.
     void Devices(std::uint32_t blocks, std::uint32_t pages, std::uint32_t maxBad);
+    // Devices of a test part of another shape on every socket instead; the
+    // image, the layout checks and the engine follow its page.
+    void TestDevices(const sim::DeviceShape& shape);
     // Factory bad blocks of one lane (marked on the device).
     void Bad(int lane, std::vector<std::uint32_t> blocks);
     // The FPGA: the CPU path on a standard FPGA, the state machine on an
@@ -42,7 +45,7 @@ protected:
                        unsigned long scheme);
 
     // An image of `blocks` logical blocks of pseudo-random pages whose
-    // factory-mark bytes read 0xFF; handed to the host.
+    // factory-mark bytes read 0xFF; handed to the host (a copy).
     std::vector<std::uint8_t> MakeImage(std::uint32_t blocks, std::uint32_t seed = 1);
     ImagePageInfo Window(std::uint32_t first, std::uint32_t count) { return host.MakeWindow(first, count); }
     // Program or verify every block of the image in one window.
@@ -66,6 +69,8 @@ protected:
     std::uint32_t m_blocks = 0;
     std::uint32_t m_pages = 0;
     std::array<std::vector<std::uint32_t>, 4> m_bad;
+    std::uint32_t m_pageBytes = kPageBytes;   // main + spare bytes of the devices' page
+    std::uint32_t m_markColumn = kMarkColumn;  // the factory mark's byte in a page
     std::vector<std::uint8_t> m_image;
     std::uint32_t m_imageBlocks = 0;
     DEVSECTORS sectors{};

@@ -126,28 +126,37 @@ std::string BlockList(const std::set<std::size_t>& blocks)
     return s + "]";
 }
 
-// Checks one socket's dump against the skip layout of the image.
-void ExpectSkipLayout(const std::vector<std::uint8_t>& dump, const std::vector<std::uint8_t>& image,
-                      const std::set<std::size_t>& bad, const std::string& what)
+// Checks one socket's dump against a layout of the image: image block k
+// on physical block phys[k] (blocks of `blockBytes`); every other block
+// erased, bad blocks and `own` blocks (the scheme's) aside.
+void ExpectLayout(const std::vector<std::uint8_t>& dump, const std::vector<std::uint8_t>& image,
+                  const std::vector<std::size_t>& phys, const std::set<std::size_t>& skip, std::size_t blockBytes,
+                  const std::string& what)
 {
-    const std::size_t blocks = image.size() / kBlock;
-    const std::vector<std::size_t> phys = SkipLayout(blocks, bad);
-    ASSERT_GE(dump.size(), (phys.back() + 1) * kBlock) << what;
+    const std::size_t blocks = image.size() / blockBytes;
+    ASSERT_GE(dump.size(), (*std::max_element(phys.begin(), phys.end()) + 1) * blockBytes) << what;
     for (std::size_t k = 0; k < blocks; ++k) {
-        const bool same = std::equal(image.begin() + static_cast<std::ptrdiff_t>(k * kBlock),
-                                     image.begin() + static_cast<std::ptrdiff_t>((k + 1) * kBlock),
-                                     dump.begin() + static_cast<std::ptrdiff_t>(phys[k] * kBlock));
+        const bool same = std::equal(image.begin() + static_cast<std::ptrdiff_t>(k * blockBytes),
+                                     image.begin() + static_cast<std::ptrdiff_t>((k + 1) * blockBytes),
+                                     dump.begin() + static_cast<std::ptrdiff_t>(phys[k] * blockBytes));
         EXPECT_TRUE(same) << what << ": logical block " << k << " at physical " << phys[k];
     }
-    // Nothing else was written, bad blocks aside (they keep their factory marks).
-    for (std::size_t b = 0; b * kBlock < dump.size(); ++b) {
-        if (bad.count(b) || std::find(phys.begin(), phys.end(), b) != phys.end()) continue;
-        for (std::size_t i = b * kBlock; i < (b + 1) * kBlock; ++i)
+    // Nothing else was written (bad blocks keep their factory marks).
+    for (std::size_t b = 0; b * blockBytes < dump.size(); ++b) {
+        if (skip.count(b) || std::find(phys.begin(), phys.end(), b) != phys.end()) continue;
+        for (std::size_t i = b * blockBytes; i < (b + 1) * blockBytes; ++i)
             if (dump[i] != 0xFF) {
-                ADD_FAILURE() << what << ": block " << b << " holds data at byte " << i - b * kBlock;
+                ADD_FAILURE() << what << ": block " << b << " holds data at byte " << i - b * blockBytes;
                 break;
             }
     }
+}
+
+// Checks one socket's dump against the skip layout of the image.
+void ExpectSkipLayout(const std::vector<std::uint8_t>& dump, const std::vector<std::uint8_t>& image,
+                      const std::set<std::size_t>& bad, const std::string& what, std::size_t blockBytes = kBlock)
+{
+    ExpectLayout(dump, image, SkipLayout(image.size() / blockBytes, bad), bad, blockBytes, what);
 }
 
 TEST_F(NandjobTest, MalformedJobFilesGetAClearMessage)
@@ -184,6 +193,14 @@ TEST_F(NandjobTest, MalformedJobFilesGetAClearMessage)
         {"window too large", "window_blocks = 4096\n", "window_blocks: value 4096 out of range 0..2048"},
         {"read back without read", "read_back = \"r.bin\"\n", "has no \"read\" operation"},
         {"demo size", "demo_blocks = 0\n", "demo_blocks: value 0 out of range 1..2048"},
+        {"device shape", "[device]\nshape = \"1k\"\n", "device.shape: \"1k\" is not one of 2k, 512"},
+        {"device without shape", "[device]\nblocks = 64\n", "device.shape: missing"},
+        {"device pages", "[device]\nshape = \"2k\"\npages = 3\n", "device: pages per block must be a power of two"},
+        {"device bus", "[device]\nshape = \"512\"\nbus_width = 12\n", "device: bus width must be 8 or 16"},
+        {"device id", "[device]\nshape = \"2k\"\nid = [1]\n", "device.id: must be [maker, device]"},
+        {"device key", "[device]\nshape = \"2k\"\nsize = 1\n", "device.size: unknown key"},
+        {"bad block past a test part", "[device]\nshape = \"2k\"\nblocks = 64\n[[socket]]\nsocket = 1\nbad_blocks = [64]\n",
+         "bad block 64 past the device's 64 blocks"},
     };
     for (auto& c : cases) {
         RunResult r = RunNandjob(Write("job.toml", c.toml));
@@ -209,6 +226,7 @@ TEST_F(NandjobTest, CommandLineMistakesExitWithTwo)
         {"--set \"Verify Level=abc\"", "\"abc\" is not a number"},
         {"--set \"Verify Level=-1\"", "\"-1\" is not a number"},
         {"--window-blocks 5000", "--window-blocks"},
+        {"--device 1k", "--device: \"1k\" is not one of 2k, 512"},
     };
     for (auto& c : cases) {
         RunResult r = RunNandjob(c.args);
@@ -259,7 +277,8 @@ TEST_F(NandjobTest, HelpNamesEveryOptionAndField)
                           "bad_blocks", "erase_fail", "program_fail", "bit_flips", "stored = false", "maker_id",
                           "device_id", "absent", "stuck_busy", "--image", "--main-only", "--set", "--set-text",
                           "--sockets", "--ops", "--fpga", "--fpga-revision", "--window-blocks", "--dump-dir",
-                          "--read-back", "--quiet", "--bench", "--full", "Ctrl-C", "Exit status"})
+                          "--read-back", "--quiet", "--bench", "--full", "Ctrl-C", "Exit status", "[device]", "shape =",
+                          "main_bytes", "spare_bytes", "bus_width", "max_bad_blocks", "id = [", "--device"})
         EXPECT_TRUE(Has(r.out, f)) << f;
 }
 
@@ -591,6 +610,182 @@ TEST_F(NandjobTest, ProgressLineOnATerminal)
     EXPECT_TRUE(Has(got, "\r  program: block 1 of 3")) << got;
     EXPECT_FALSE(Has(got, "initialize: block")) << got;
     EXPECT_TRUE(Has(got, "\n2       pass")) << got;
+}
+
+// Table pages of the table-page skip schemes, worked out from their layout:
+// signature, 0x00, 0xFF 0xFF, the count (listed bad blocks + 1; one byte
+// for Mode4, two low byte first for Mode5), zero bytes up to the list, the
+// list of bad blocks as 16-bit values low byte first, 0xFF to the page's end.
+std::vector<std::uint8_t> TablePage(unsigned long scheme, const std::set<std::size_t>& bad)
+{
+    std::vector<std::uint8_t> page(kPage, 0xFF);
+    const std::string sig = scheme == 0x35 ? "NAND128MMODE4" : "NAND002GMODE5";
+    std::copy(sig.begin(), sig.end(), page.begin());
+    page[13] = 0x00;
+    const std::size_t count = bad.size() + 1;
+    page[16] = static_cast<std::uint8_t>(count & 0xFF);
+    page[17] = scheme == 0x35 ? 0x00 : static_cast<std::uint8_t>(count >> 8);
+    page[18] = 0x00;
+    std::size_t at = 19;
+    if (scheme == 0x48) page[at++] = 0x00;
+    for (auto b : bad) {
+        page[at++] = static_cast<std::uint8_t>(b & 0xFF);
+        page[at++] = static_cast<std::uint8_t>(b >> 8);
+    }
+    return page;
+}
+
+std::string SocketTables(const std::vector<std::set<std::size_t>>& bad)
+{
+    std::string toml;
+    for (int s = 1; s <= 4; ++s)
+        toml += "[[socket]]\nsocket = " + std::to_string(s) + "\nbad_blocks = " +
+                BlockList(bad[static_cast<std::size_t>(s - 1)]) + "\n";
+    return toml;
+}
+
+// The table block comes after the image's blocks: the host offers the blocks
+// past the image, so the scheme's table block is programmed and verified on
+// every socket, on every path, while the image goes around block 0.
+TEST_F(NandjobTest, TableSchemesProgramAndVerifyTheirTableBlockOnEverySocket)
+{
+    const std::vector<std::uint8_t> image = MakeImage(3, 31);
+    WriteImage("image.bin", image);
+    const std::vector<std::set<std::size_t>> bad = {{5, 300}, {2}, {}, {1, 3}};
+    struct Job {
+        unsigned long scheme;
+        const char* fpga;
+    } jobs[] = {{0x35, "standard"}, {0x35, "quickstride"}, {0x48, "accelerated"}, {0x48, "quickstride"}};
+    for (auto& j : jobs) {
+        const std::string what = std::string(j.scheme == 0x35 ? "mode4 " : "mode5 ") + j.fpga;
+        fs::remove_all(dir / "out");
+        const std::string toml = "image = \"image.bin\"\nfpga = \"" + std::string(j.fpga) + "\"\nfpga_revision = 5\n"
+                                 "operations = [\"erase\", \"program\", \"verify\"]\ndump_dir = \"out\"\n"
+                                 "[settings]\n\"Bad block handling type\" = " + std::to_string(j.scheme) + "\n" +
+                                 SocketTables(bad);
+        RunResult r = RunNandjob("-q " + Write("job.toml", toml));
+        ASSERT_EQ(r.status, 0) << what << "\n" << r.out;
+        for (int s = 1; s <= 4; ++s) {
+            const auto& b = bad[static_cast<std::size_t>(s - 1)];
+            const std::vector<std::uint8_t> dump = Read(dir / "out" / ("socket" + std::to_string(s) + ".bin"));
+            const std::string where = what + " socket " + std::to_string(s);
+            // Block 0 holds the table page in every page.
+            const std::vector<std::uint8_t> table = TablePage(j.scheme, b);
+            ASSERT_GE(dump.size(), kBlock) << where;
+            for (std::size_t p = 0; p < kPages; ++p)
+                EXPECT_TRUE(std::equal(table.begin(), table.end(), dump.begin() + static_cast<std::ptrdiff_t>(p * kPage)))
+                    << where << ": table page " << p;
+            // Image block k on the skip rule's block k + 1.
+            std::vector<std::size_t> phys = SkipLayout(4, b);
+            phys.erase(phys.begin());
+            std::set<std::size_t> other = b;
+            other.insert(0);
+            ExpectLayout(dump, image, phys, other, kBlock, where);
+        }
+    }
+}
+
+// The verify reads the table block back: a bit that reads wrong in one
+// socket's table page fails that socket at the table block's address (the
+// logical block after the image's three). The table's pages differ per
+// socket and are compared word by word, and such a compare reports the
+// page's address plus the index of the word (byte 16).
+TEST_F(NandjobTest, AWrongTableBitFailsItsSocketInTheVerify)
+{
+    WriteImage("image.bin", MakeImage(3, 32));
+    const std::string toml = "image = \"image.bin\"\nfpga = \"accelerated\"\nfpga_revision = 5\nsockets = [1, 2]\n"
+                             "operations = [\"erase\", \"program\", \"verify\"]\n"
+                             "[settings]\n\"Bad block handling type\" = 0x35\n"
+                             "[[socket]]\nsocket = 2\nbit_flips = [{ block = 0, page = 3, byte = 16, bit = 4, stored = false }]\n";
+    RunResult r = RunNandjob("-q " + Write("job.toml", toml));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(Has(r.out, "\n1       pass")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\n2       fail    verify           block 3 page 19 (0x3013")) << r.out;
+}
+
+// Schemes that need another page than this part's run on test parts of
+// their shape: whole jobs on 2048 + 64 and 512 + 16 devices (and a 16-bit
+// 2048 + 64 one), on the CPU and state-machine paths, give byte-exact
+// devices and read-back (a 16-bit word high byte first, as in the image).
+TEST_F(NandjobTest, TestPartsOfOtherShapesRunWholeJobs)
+{
+    struct Shape {
+        const char* name;
+        std::size_t main, spare, pages;
+        unsigned bus;
+    } shapes[] = {{"2k", 2048, 64, 64, 8}, {"512", 512, 16, 32, 8}, {"2k", 2048, 64, 64, 16}};
+    const std::vector<std::set<std::size_t>> bad = {{1}, {4, 5}, {}, {2, 3, 7}};
+    for (auto& sh : shapes) {
+        const std::size_t page = sh.main + sh.spare, block = page * sh.pages;
+        std::mt19937 rng(41);
+        std::vector<std::uint8_t> image(5 * block, 0xFF);
+        for (std::size_t p = 0; p < 5 * sh.pages; ++p)
+            for (std::size_t i = 0; i < sh.main; ++i) image[p * page + i] = static_cast<std::uint8_t>(rng());
+        WriteImage("image.bin", image);
+        for (const char* fpga : {"standard", "accelerated"}) {
+            const std::string what = std::string(sh.name) + " x" + std::to_string(sh.bus) + " " + fpga;
+            fs::remove_all(dir / "out");
+            const std::string toml = "image = \"image.bin\"\nfpga = \"" + std::string(fpga) + "\"\nfpga_revision = 5\n"
+                                     "operations = [\"erase\", \"blankcheck\", \"program\", \"verify\", \"read\"]\n"
+                                     "dump_dir = \"out\"\nread_back = \"read.bin\"\n"
+                                     "[device]\nshape = \"" + sh.name + "\"\nblocks = 64\nmax_bad_blocks = 4\n"
+                                     "bus_width = " + std::to_string(sh.bus) + "\n"
+                                     "[settings]\n\"Bad block handling type\" = 1\n" + SocketTables(bad);
+            RunResult r = RunNandjob("-q " + Write("job.toml", toml));
+            ASSERT_EQ(r.status, 0) << what << "\n" << r.out;
+            for (int s = 1; s <= 4; ++s)
+                ExpectSkipLayout(Read(dir / "out" / ("socket" + std::to_string(s) + ".bin")), image,
+                                 bad[static_cast<std::size_t>(s - 1)], what + " socket " + std::to_string(s), block);
+            EXPECT_TRUE(Read(dir / "read.bin") == image) << what;
+        }
+    }
+    // A socket whose device answers another ID fails its identification.
+    const std::string toml = "demo_blocks = 2\nfpga = \"accelerated\"\nfpga_revision = 5\nsockets = [1, 2]\n"
+                             "operations = [\"erase\"]\n[device]\nshape = \"2k\"\nblocks = 16\n"
+                             "[settings]\n\"Bad block handling type\" = 1\n[[socket]]\nsocket = 2\ndevice_id = 0xDC\n";
+    RunResult r = RunNandjob("-q " + Write("job.toml", toml));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(Has(r.out, "\n1       pass")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\n2       fail    identification   ID 0xf1 expected")) << r.out;
+}
+
+// A file the job cannot write is found before any device is touched.
+TEST_F(NandjobTest, OutputsThatCannotBeWrittenStopTheJobBeforeItStarts)
+{
+    fs::create_directories(dir / "out" / "socket2.bin");
+    struct Case {
+        const char* what;
+        std::string toml;
+        std::string expect;
+    } cases[] = {
+        {"dump is a folder", "demo_blocks = 1\ndump_dir = \"out\"\n", "out/socket2.bin: is a folder, not a file"},
+        {"read-back folder missing", "demo_blocks = 1\noperations = [\"read\"]\nread_back = \"none/read.bin\"\n",
+         "read_back " + (dir / "none" / "read.bin").string() + ": cannot be written"},
+    };
+    for (auto& c : cases) {
+        RunResult r = RunNandjob(Write("job.toml", c.toml));
+        EXPECT_EQ(r.status, 2) << c.what << "\n" << r.out;
+        EXPECT_TRUE(Has(r.out, c.expect)) << c.what << "\n" << r.out;
+        EXPECT_FALSE(Has(r.out, "Bad blocking scheme")) << c.what << ": the module ran\n" << r.out;
+        EXPECT_FALSE(Has(r.out, "\noperation ")) << c.what << "\n" << r.out;
+    }
+}
+
+// An image the host cannot hold in memory is refused with a clear message.
+TEST_F(NandjobTest, AnImageTooLargeForTheHostIsRefused)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+    // The whole device's image (a sparse file) under a 400 MB address-space limit.
+    std::ofstream(dir / "big.bin").close();
+    fs::resize_file(dir / "big.bin", 2048 * kBlock);
+    RunResult r = RunNandjob("--image " + (dir / "big.bin").string(), "", "ulimit -v 400000; ");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_TRUE(Has(r.out, "big.bin: " + std::to_string(2048 * kBlock) + " bytes are more than the host can hold"))
+        << r.out;
+    EXPECT_FALSE(Has(r.out, "\noperation ")) << r.out;
+#endif
 }
 
 }  // namespace
