@@ -106,6 +106,12 @@ bool SchemeHarness::LaneBad(int lane, std::uint64_t phys) const
     return std::find(list.begin(), list.end(), phys) != list.end();
 }
 
+bool SchemeHarness::ProgramsBad(int lane, std::uint64_t phys) const
+{
+    const auto& allowed = m_case.badMayHoldData[lane];
+    return LaneBad(lane, phys) && std::find(allowed.begin(), allowed.end(), phys) == allowed.end();
+}
+
 bool SchemeHarness::Detect()
 {
     BadBlockMgr& s = Need();
@@ -241,7 +247,7 @@ void SchemeHarness::Program()
                 continue;
             }
             const auto pb = static_cast<std::uint32_t>(phys[lane]);
-            if (LaneBad(lane, pb)) Violation(at + ": programs bad block " + std::to_string(pb));
+            if (ProgramsBad(lane, pb)) Violation(at + ": programs bad block " + std::to_string(pb));
             LaneDevice::Block& blk = m_dev[lane].blocks[pb];
             if (blk.logical >= 0 && blk.logical != static_cast<std::int64_t>(k))
                 Violation(at + ": physical " + std::to_string(pb) + " already holds logical " +
@@ -364,7 +370,7 @@ std::vector<std::string> SchemeHarness::Finish()
             if (!fresh)
                 Violation("lane " + std::to_string(lane) + ": logical " + std::to_string(it->second) + " and " +
                           std::to_string(k) + " share physical " + std::to_string(pb));
-            if (LaneBad(lane, pb)) Violation("lane " + std::to_string(lane) + ": bad block " + std::to_string(pb) +
+            if (ProgramsBad(lane, pb)) Violation("lane " + std::to_string(lane) + ": bad block " + std::to_string(pb) +
                                              " holds logical " + std::to_string(k));
         }
     }
