@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "BBSchemeRegistry.h"
+#include "SkipLanes.h"
 #include "ose.h"
 
 BB_SCHEME_REGISTER(BBMgr_MTK_MTD_MP, 80, 0xd5, "MTK_MTD_MP")
@@ -121,12 +122,16 @@ void BBMgr_MTK_MTD_MP::BlockNumTranslate(unsigned long logical, unsigned long* p
     const std::uint64_t candidate = static_cast<std::uint64_t>(m_PhysStart[i]) + (logical - m_DataStart[i]);
     if (candidate >= m_dev_blocks) m_flashapi_p->ExceptionThrow(40, __LINE__, kSrc, nullptr);
     // The skip rule's lower bound is block 0: bad blocks below the
-    // partition's start move it too.
-    BlockNumTranslate_Skip(static_cast<unsigned long>(candidate), physical, 0);
+    // partition's start move it too. A result past the device on any lane
+    // ends the job.
+    std::uint32_t listed[MAX_SOCKET_NUM];
+    for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) listed[lane] = ListedInList(lane);
+    if (SkipRuleAllLanes(m_bad_blk_list, listed, candidate, 0, m_dev_blocks, physical)) return;
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
         if (physical[lane] < m_dev_blocks) continue;
         dbgprintf("blk = #%d, dut = #%d, translated_block_nums#%d OVER RANGE as >= #%d blcks\n",
                   static_cast<int>(logical), lane, static_cast<int>(physical[lane]), static_cast<int>(m_dev_blocks));
-        m_flashapi_p->ExceptionThrow(40, __LINE__, kSrc, nullptr);
+        break;
     }
+    m_flashapi_p->ExceptionThrow(40, __LINE__, kSrc, nullptr);
 }
