@@ -252,15 +252,15 @@ void BBMgr_MTK_QXW::BlockNumTranslate(unsigned long logical, unsigned long* phys
     }
 }
 
-void BBMgr_MTK_QXW::BuildTablePage(int lane, unsigned char* page, unsigned long pageIndex)
+void BBMgr_MTK_QXW::BuildTablePage(int lane, unsigned char* page, unsigned long block, unsigned long pageIndex)
 {
     if (pageIndex == kNextPage) {
         PutLe16(page + kNextAt, m_next_repl[lane]);
     } else if (pageIndex == kMaskPage) {
-        dbgprintf("Make BitMaskTable : blk = %d, page = %d\n", static_cast<int>(m_T0[lane]), static_cast<int>(pageIndex));
+        dbgprintf("Make BitMaskTable : blk = %d, page = %d\n", static_cast<int>(block), static_cast<int>(pageIndex));
         std::memcpy(page, m_mask_buf[lane], m_usBitMaskSize);
     } else {
-        dbgprintf("Make BadBlkTable : blk = %d, page = %d\n", static_cast<int>(m_T0[lane]), static_cast<int>(pageIndex));
+        dbgprintf("Make BadBlkTable : blk = %d, page = %d\n", static_cast<int>(block), static_cast<int>(pageIndex));
         const std::uint64_t h = m_mainarea_sz_bytes / 2;
         const std::uint64_t from = (pageIndex - kFirstTablePage) * h;
         const std::uint64_t n = m_usBBTSize - from < h ? m_usBBTSize - from : h;
@@ -291,7 +291,7 @@ int BBMgr_MTK_QXW::PageDataGet(unsigned long block, unsigned long page, DATA_MOD
         // The fields and the code are laid out on the byte image of the
         // page; a 16-bit bus takes its words the other way round.
         if (m_dev_word_size == 2) BBMgr_SwapEndian(buf, m_page_bytes, nullptr, 16);
-        BuildTablePage(lane, buf, page);
+        BuildTablePage(lane, buf, block, page);
         if (m_dev_word_size == 2) BBMgr_SwapEndian(buf, m_page_bytes, nullptr, 16);
         data[lane] = buf;
     }

@@ -68,7 +68,7 @@ private:
     bool ListedBad(int lane, std::uint64_t block) const;
     // Builds one lane's assignment; false when its table overflows.
     bool AssignLane(int lane);
-    void BuildTablePage(int lane, unsigned char* page, unsigned long pageIndex);
+    void BuildTablePage(int lane, unsigned char* page, unsigned long block, unsigned long pageIndex);
     // Pages 4 + n holding the table: ceil(S / H).
     std::uint32_t TablePages() const;
 
