@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "BBSchemeRegistry.h"
+#include "MtkWindowPage.h"
 #include "PageBytes.h"
 #include "SchemeHostMem.h"
 #include "SkipRule.h"
@@ -131,12 +132,7 @@ int BBMgr_MTK6516::PageDataGet(unsigned long block, unsigned long page, DATA_MOD
     const bool listPage = page == ppb - 1;
     if (listPage && !m_bSetBBTable) return rc;
 
-    // A streamed window holds no image bytes, and the engine checks that the
-    // window's place of a per-socket page was filled: the image page is
-    // fetched into it.
-    unsigned char* windowPage = data[0];
-    const std::uint64_t at = (static_cast<std::uint64_t>(block) * ppb + page) * m_page_sz_bytes;
-    m_flashapi_p->ImageDataGet(at, &windowPage, m_page_sz_bytes);
+    MtkFetchImagePage(m_flashapi_p, data[0], block, page, m_pages_per_blk, m_page_sz_bytes);
 
     // Per socket even where all sockets share the page: a shared page in
     // place of the image's would stop a streamed job.

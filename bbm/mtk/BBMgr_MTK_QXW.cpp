@@ -5,6 +5,7 @@
 
 #include "BBSchemeRegistry.h"
 #include "ChunkParity.h"
+#include "MtkWindowPage.h"
 #include "PageBytes.h"
 #include "SchemeHostMem.h"
 #include "ose.h"
@@ -32,20 +33,6 @@ constexpr std::size_t kCodeSpareBytes = 16 * (kCodeChunks / 2 - 1) + 4 + kCodeAt
 static_assert(kCodeSpareBytes == 64, "the last chunk's values end at spare byte 63");
 constexpr std::uint32_t kCodeAboveWords = 512;
 }  // namespace
-
-BBMgr_MTK_QXW::BBMgr_MTK_QXW(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-                             unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
-                             FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
-                             unsigned long die_img_start_addr, unsigned long die_end_addr,
-                             unsigned long die_img_end_addr, unsigned long dev_max_img_size,
-                             unsigned long bb_mark_offset)
-    : BadBlockMgr(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
-                  dev_word_bits, die_start_addr, die_img_start_addr, die_end_addr, die_img_end_addr,
-                  dev_max_img_size, bb_mark_offset),
-      m_bits_per_word(dev_word_bits)
-{
-    dbgprintf("BBMgr_MTK_QXW::ctor\n");
-}
 
 BBMgr_MTK_QXW::~BBMgr_MTK_QXW()
 {
@@ -280,11 +267,7 @@ int BBMgr_MTK_QXW::PageDataGet(unsigned long block, unsigned long page, DATA_MOD
     if (!tableBlock || !tablePage) return rc;
 
     const unsigned char* image = data[0];
-    // A streamed window holds no image bytes: the page a table page starts
-    // from is fetched into the window's place for it.
-    unsigned char* windowPage = data[0];
-    const std::uint64_t at = (static_cast<std::uint64_t>(block) * m_pages_per_blk + page) * m_page_bytes;
-    m_flashapi_p->ImageDataGet(at, &windowPage, m_page_bytes);
+    MtkFetchImagePage(m_flashapi_p, data[0], block, page, m_pages_per_blk, m_page_bytes);
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
         unsigned char* buf = m_page_buf[lane];
         std::memcpy(buf, image, m_page_bytes);

@@ -26,14 +26,17 @@
 #include <cstdint>
 
 #include "BadBlockMgr.h"
+#include "ose.h"
 
 class BBMgr_MTK_QXW : public BadBlockMgr {
 public:
-    BBMgr_MTK_QXW(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-                  unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
-                  FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
-                  unsigned long die_img_start_addr, unsigned long die_end_addr, unsigned long die_img_end_addr,
-                  unsigned long dev_max_img_size, unsigned long bb_mark_offset);
+    // The fourteen scheme constructor values of BadBlockMgr, unchanged.
+    template <class... Args>
+    explicit BBMgr_MTK_QXW(Args... args)
+        : BadBlockMgr(args...), m_bits_per_word(static_cast<unsigned char>(m_dev_word_bits))
+    {
+        dbgprintf("BBMgr_MTK_QXW::ctor\n");
+    }
     ~BBMgr_MTK_QXW() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_MTK_QXW>(params); }

@@ -175,10 +175,7 @@ TEST(Mtk6516, ListPageIsTheImagesUntilDetectionAndHoldsOnlyTheLatestSet)
     EXPECT_TRUE(skiptest::ConsoleHas("m_bSetBBTable = 1"));
     EXPECT_TRUE(skiptest::ConsoleHas("BBMgr_MTK6516::Initialize"));
     schemetest::ExpectClean(h);
-    const auto lines = ose_sim::ConsoleLines();
-    const auto dtor = std::find(lines.begin(), lines.end(), "BBMgr_MTK6516: dtor");
-    ASSERT_NE(dtor, lines.end());
-    EXPECT_NE(std::find(dtor, lines.end(), "BBMgr_Skip: dtor"), lines.end());
+    ExpectDtorLines("BBMgr_MTK6516: dtor", "BBMgr_Skip: dtor");
 }
 
 TEST(Mtk6516, SwitchesTheTableBlockInWithOneCommit)

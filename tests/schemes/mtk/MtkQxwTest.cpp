@@ -154,10 +154,7 @@ TEST(Qxw, SelectionConsoleAndTraceLines)
     tabletest::PageFor(h, 0, 30, 4);
     EXPECT_TRUE(skiptest::ConsoleHas("Make BadBlkTable : blk = 30, page = 4"));
     schemetest::ExpectClean(h);
-    const auto lines = ose_sim::ConsoleLines();
-    const auto dtor = std::find(lines.begin(), lines.end(), "BBMgr_MTK_QXW: dtor");
-    ASSERT_NE(dtor, lines.end());
-    EXPECT_NE(std::find(dtor, lines.end(), "BadBlockMgr: dtor"), lines.end());
+    ExpectDtorLines("BBMgr_MTK_QXW: dtor", "BadBlockMgr: dtor");
 }
 
 // Four bad user blocks do not fit the 6-byte table (three entries): that

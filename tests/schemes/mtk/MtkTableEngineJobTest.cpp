@@ -6,7 +6,7 @@
 // out here from the bad-block lists.
 #include "MtkTestUtil.h"
 #include "QxwTestUtil.h"
-#include "SchemeJobTest.h"
+#include "MtkJobTest.h"
 
 namespace enginetest {
 namespace {
@@ -16,38 +16,15 @@ using mtktest::Bytes;
 constexpr std::uint32_t kBlocks = 24;
 constexpr std::uint32_t kPages = 16;
 
-enum class JobKind { StateMachine, Quickstride };
-
-struct TableJobPath {
-    JobKind kind;
-    const char* name;
-};
-
-class MtkTableEngineJob : public SchemeJobTest, public ::testing::WithParamInterface<TableJobPath> {
+class MtkTableEngineJob : public MtkJobTest {
 protected:
     void Start(const std::array<std::vector<std::uint32_t>, 4>& bad, unsigned long scheme)
     {
         Devices(kBlocks, kPages, 3);
         for (int lane = 0; lane < 4; ++lane) Bad(lane, bad[static_cast<std::size_t>(lane)]);
-        if (GetParam().kind == JobKind::Quickstride) {
-            board.Fpga().SetVersion(0xF112, 2);
-            board.Engines().Ms().AttachHost(&host);
-        } else {
-            UsePath(Path::StateMachine);
-        }
+        UseJobPath();
         MakeImage(kBlocks);
         StartJob(scheme);
-    }
-
-    // One window over `blocks` logical blocks. A streamed window's memory
-    // holds nothing of the image: the devices get the image pages through
-    // the stream and the built pages from what the scheme fetches.
-    ImagePageInfo JobWindow(std::uint32_t blocks)
-    {
-        if (GetParam().kind == JobKind::StateMachine) return host.MakeWindow(0, blocks);
-        ImagePageInfo w = host.MakeWindow(0, blocks, IMG_KIND_STREAM);
-        std::fill(host.WindowBytes().begin(), host.WindowBytes().end(), 0);
-        return w;
     }
 
     void EraseProgramVerify(std::uint32_t blocks)
@@ -127,10 +104,7 @@ TEST_P(MtkTableEngineJob, QxwReplacementsAndBothTableBlocks)
     EXPECT_EQ(qxwtest::LaneRef(kBlocks, 4, 3, bad[1]).Phys(12), 20u);
 }
 
-const TableJobPath kPaths[] = {{JobKind::StateMachine, "state_machine"}, {JobKind::Quickstride, "quickstride"}};
-
-INSTANTIATE_TEST_SUITE_P(Paths, MtkTableEngineJob, ::testing::ValuesIn(kPaths),
-                         [](const ::testing::TestParamInfo<TableJobPath>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Paths, MtkTableEngineJob, ::testing::ValuesIn(kMtkJobPaths), MtkJobPathName);
 
 }  // namespace
 }  // namespace enginetest
