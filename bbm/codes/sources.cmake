@@ -13,4 +13,5 @@ list(APPEND MODULE_SOURCES
   bbm/codes/CellTable.cpp
   bbm/codes/MtkCodes.cpp
   bbm/codes/MtkBch.cpp
+  bbm/codes/ChunkParity.cpp
 )

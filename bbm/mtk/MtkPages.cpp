@@ -25,6 +25,7 @@
 
 #include "MtkCodes.h"
 #include "MtkSchemeBase.h"
+#include "MtkWindowPage.h"
 #include "PageBytes.h"
 #include "ose.h"
 
@@ -237,11 +238,7 @@ int MtkSchemeBase::PageDataGet(unsigned long block, unsigned long page, DATA_MOD
         region = static_cast<std::uint32_t>(block - m_FS_Start - m_logical_blk_num);
     }
     if (kind == Kind::Image) return rc;
-    // A streamed window holds no image bytes: the page a built page starts
-    // from is fetched from the host into the window's place for it.
-    unsigned char* windowPage = data[0];
-    const std::uint64_t at = (static_cast<std::uint64_t>(block) * m_pages_per_blk + page) * m_page_sz_bytes;
-    m_flashapi_p->ImageDataGet(at, &windowPage, m_page_sz_bytes);
+    MtkFetchImagePage(m_flashapi_p, data[0], block, page, m_pages_per_blk, m_page_sz_bytes);
 
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
         unsigned char* buf = m_page_buf[lane];

@@ -6,4 +6,7 @@ list(APPEND MODULE_SOURCES
   bbm/mtk/MtkPages.cpp
   bbm/mtk/BBMgr_MTK.cpp
   bbm/mtk/BBMgr_MTK_FDM45.cpp
+  bbm/mtk/BBMgr_MTK_QXW.cpp
+  bbm/mtk/BBMgr_MTK_MTD_MP.cpp
+  bbm/mtk/BBMgr_MTK_Android_NAND_6516.cpp
 )

@@ -115,7 +115,7 @@ inline constexpr CatalogueRow kCatalogue[] = {
     {96, 0xEC, "Monahans_FX41_MIX", "BBMgr_Monahans_FX41_MIX"},
     {97, 0xED, "Skip MPF GMRV", "BBMgr_MPF_GMRV"},
     {98, 0xE7, "QMP with BRCM ECC", "BBMgr_QMP_BRCM_ECC"},
-    {99, 0xEE, "MTK Android Nand Writer 6516", "BBMgr_MTK6516"},
+    {99, 0xEE, "MTK Android Nand Writer 6516", "BBMgr_MTK6516", "BBMgr_MTK_Android_NAND_6516"},
     {100, 0xF0, "BBM ICERA 4bit ECC", "BBMgr_ICERA_4bitECC"},
     {101, 0xF2, "Skip With ReedSolomonECC", "BBMgr_Skip_With_ReedSolomonECC"},
     {102, 0xF3, "Multi bad block scheme multi partition style", "BBMgr_MBBS_MPF"},

@@ -109,6 +109,12 @@ bool SchemeHarness::LaneBad(int lane, std::uint64_t phys) const
     return std::find(list.begin(), list.end(), phys) != list.end();
 }
 
+bool SchemeHarness::ProgramsBad(int lane, std::uint64_t phys) const
+{
+    const auto& allowed = m_case.badMayHoldData[lane];
+    return LaneBad(lane, phys) && std::find(allowed.begin(), allowed.end(), phys) == allowed.end();
+}
+
 std::array<unsigned long, 4> SchemeHarness::Translate(unsigned long logical)
 {
     std::array<unsigned long, 4> phys;
@@ -193,7 +199,7 @@ void SchemeHarness::Put(int lane, unsigned long phys, std::uint32_t logical, std
         return;
     }
     const auto pb = static_cast<std::uint32_t>(phys);
-    if (LaneBad(lane, pb)) Violation(at + ": programs bad block " + std::to_string(pb));
+    if (ProgramsBad(lane, pb)) Violation(at + ": programs bad block " + std::to_string(pb));
     LaneDevice::Block& blk = m_dev[lane].blocks[pb];
     if (blk.logical >= 0 && blk.logical != static_cast<std::int64_t>(logical))
         Violation(at + ": physical " + std::to_string(pb) + " already holds logical " + std::to_string(blk.logical));
@@ -354,7 +360,7 @@ std::vector<std::string> SchemeHarness::Finish()
             if (!fresh)
                 Violation("lane " + std::to_string(lane) + ": logical " + std::to_string(it->second) + " and " +
                           std::to_string(k) + " share physical " + std::to_string(pb));
-            if (LaneBad(lane, pb)) Violation("lane " + std::to_string(lane) + ": bad block " + std::to_string(pb) +
+            if (ProgramsBad(lane, pb)) Violation("lane " + std::to_string(lane) + ": bad block " + std::to_string(pb) +
                                              " holds logical " + std::to_string(k));
         }
     }

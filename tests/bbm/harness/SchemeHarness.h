@@ -77,6 +77,9 @@ struct SchemeCase {
     std::uint32_t die_end_addr = 0;
     std::uint32_t die_img_end_addr = 0;
     std::uint32_t dev_max_img_size = 0;
+    // Bad blocks a lane's layout may still program (a table kept on a fixed
+    // block whatever its state); none by default.
+    std::array<std::vector<std::uint32_t>, 4> badMayHoldData;
 };
 
 // A case of one scheme on a geometry: the image size, the bad blocks per
@@ -193,6 +196,8 @@ private:
     void Violation(std::string text);
     BadBlockMgr& Need();
     bool LaneBad(int lane, std::uint64_t phys) const;
+    // A bad block the layout programs without the case allowing it.
+    bool ProgramsBad(int lane, std::uint64_t phys) const;
     template <class PageFn>
     void Walk(std::uint32_t blocks, int selectMap, PageFn&& onPage);
     // One page's bytes onto a lane's physical block, with the checks.

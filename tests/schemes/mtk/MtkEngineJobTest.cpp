@@ -4,7 +4,7 @@
 // device holds the pages the scheme builds at the blocks the layout maps,
 // worked out here from the bad-block lists and the definitions.
 #include "MtkTestUtil.h"
-#include "SchemeJobTest.h"
+#include "MtkJobTest.h"
 
 namespace enginetest {
 namespace {
@@ -25,38 +25,14 @@ Layout JobLayout()
     return l;
 }
 
-enum class JobKind { StateMachine, Quickstride };
-
-struct MtkJobPath {
-    JobKind kind;
-    const char* name;
-};
-
-class MtkEngineJob : public SchemeJobTest, public ::testing::WithParamInterface<MtkJobPath> {
-protected:
-    // One window over every block the scheme offers. A streamed window's
-    // memory holds nothing of the image: the devices get the image pages
-    // through the stream and the built pages from what the scheme fetches.
-    ImagePageInfo JobWindow()
-    {
-        if (GetParam().kind == JobKind::StateMachine) return host.MakeWindow(0, kOffered);
-        ImagePageInfo w = host.MakeWindow(0, kOffered, IMG_KIND_STREAM);
-        std::fill(host.WindowBytes().begin(), host.WindowBytes().end(), 0);
-        return w;
-    }
-};
+using MtkEngineJob = MtkJobTest;
 
 TEST_P(MtkEngineJob, DevicesHoldTheBuiltPagesAtTheMappedBlocks)
 {
     const std::array<std::vector<std::uint32_t>, 4> bad = {{{1, 5}, {12, 40}, {2, 13}, {}}};
     Devices(kBlocks, kPages, kMaxBad);
     for (int lane = 0; lane < 4; ++lane) Bad(lane, bad[static_cast<std::size_t>(lane)]);
-    if (GetParam().kind == JobKind::Quickstride) {
-        board.Fpga().SetVersion(0xF112, 2);
-        board.Engines().Ms().AttachHost(&host);
-    } else {
-        UsePath(Path::StateMachine);
-    }
+    UseJobPath();
     const Layout l = JobLayout();
     for (const auto& [name, value] : mtktest::Settings(l, false)) host.SetSetting(name, value);
     // On this part's page the pattern page's code starts at spare byte 0,
@@ -72,9 +48,9 @@ TEST_P(MtkEngineJob, DevicesHoldTheBuiltPagesAtTheMappedBlocks)
     ASSERT_TRUE(engine);
 
     EXPECT_EQ(engine->Erase(), 0);
-    ImagePageInfo w = JobWindow();
+    ImagePageInfo w = JobWindow(kOffered);
     EXPECT_EQ(engine->Program(w), 0);
-    w = JobWindow();
+    w = JobWindow(kOffered);
     EXPECT_EQ(engine->Verify(w), 0);
     EXPECT_TRUE(host.FailReports().empty());
 
@@ -136,10 +112,7 @@ TEST_P(MtkEngineJob, DevicesHoldTheBuiltPagesAtTheMappedBlocks)
                 << "read back logical " << k << " page " << p;
 }
 
-const MtkJobPath kPaths[] = {{JobKind::StateMachine, "state_machine"}, {JobKind::Quickstride, "quickstride"}};
-
-INSTANTIATE_TEST_SUITE_P(Paths, MtkEngineJob, ::testing::ValuesIn(kPaths),
-                         [](const ::testing::TestParamInfo<MtkJobPath>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Paths, MtkEngineJob, ::testing::ValuesIn(kMtkJobPaths), MtkJobPathName);
 
 }  // namespace
 }  // namespace enginetest

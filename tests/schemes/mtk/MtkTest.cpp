@@ -150,10 +150,7 @@ TEST(Mtk, SelectsCodeStartsAndPatternBlocksAndDropsGapAndTailInOneCommit)
     EXPECT_EQ(skiptest::ConsoleCount("BBMgr_MTK: ctor"), 1u);
     schemetest::ExpectClean(h);
     // The class's line, then the base's.
-    const auto lines = ose_sim::ConsoleLines();
-    const auto dtor = std::find(lines.begin(), lines.end(), "BBMgr_MTK: dtor");
-    ASSERT_NE(dtor, lines.end());
-    EXPECT_NE(std::find(dtor, lines.end(), "BBMgr_Qualcomm: dtor"), lines.end());
+    ExpectDtorLines("BBMgr_MTK: dtor", "BBMgr_Qualcomm: dtor");
 }
 
 TEST(Mtk, UnmappedBlockAnswersTheLastDeviceBlock)

@@ -5,12 +5,14 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "MtkReference.h"
+#include "OseSim.h"
 #include "TableTestUtil.h"
 #include "TestSupport.h"
 
@@ -196,6 +198,15 @@ inline void ExpectProgrammed(const SchemeHarness& h, int lane, std::uint32_t phy
     const Bytes got = tabletest::Programmed(h, lane, phys, page);
     ASSERT_EQ(got.size(), want.size()) << what << ": lane " << lane << " block " << phys << " page " << page;
     EXPECT_EQ(tabletest::FirstDiff(got, want), -1) << what << ": lane " << lane << " block " << phys << " page " << page;
+}
+
+// The class's destructor line on the console, then its base's.
+inline void ExpectDtorLines(const std::string& cls, const std::string& base)
+{
+    const auto lines = ose_sim::ConsoleLines();
+    const auto dtor = std::find(lines.begin(), lines.end(), cls);
+    ASSERT_NE(dtor, lines.end()) << cls;
+    EXPECT_NE(std::find(dtor, lines.end(), base), lines.end()) << base;
 }
 
 }  // namespace mtktest
