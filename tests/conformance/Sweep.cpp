@@ -103,6 +103,10 @@ SweepOutcome SweepScheme(unsigned long id, const Row& row, unsigned seeds)
         for (unsigned run = 0; run < seeds; ++run) {
             const schemetest::SchemeCase c = SweepCase(id, row, geos[gi], CaseSeed(id, gi, run));
             const std::string label = "scheme " + Hex(id) + " " + c.name + ": ";
+            // A geometry may be refused with any error while the scheme is
+            // built or initialised, and later only with the error for an
+            // unsupported page or spare layout (552): some schemes find out
+            // at power-up or at their first page.
             bool built = false;
             try {
                 schemetest::SchemeHarness h(c);
@@ -115,7 +119,7 @@ SweepOutcome SweepScheme(unsigned long id, const Row& row, unsigned seeds)
                 ++out.accepted;
             } catch (const sim::HostError& e) {
                 const std::string error = "error " + std::to_string(e.code) + " \"" + e.text + "\" (" + e.file + " line " + std::to_string(e.line) + ")";
-                if (built) {
+                if (built && e.code != 552) {
                     out.failures.push_back(label + error + " raised after initialisation");
                 } else {
                     out.refusals.push_back(std::string(geos[gi].label) + ": " + error);

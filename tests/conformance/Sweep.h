@@ -2,7 +2,8 @@
 // each test geometry with random bad blocks per lane (seeded, so every case
 // can be run again from the seed in its label), checking the harness's
 // invariants. A scheme may refuse a geometry, but only by raising the
-// host's error while it is built or initialised.
+// host's error while it is built or initialised, or later the error of an
+// unsupported page or spare layout (552).
 #pragma once
 #include <cstdint>
 #include <string>
