@@ -10,4 +10,6 @@ list(APPEND MODULE_SOURCES
   bbm/codes/RsCatalogue.cpp
   bbm/codes/RsCodes.cpp
   bbm/codes/CellTable.cpp
+  bbm/codes/MonahansEcc.cpp
+  bbm/codes/BootRomBch.cpp
 )
