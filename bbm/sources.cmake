@@ -11,3 +11,4 @@ list(APPEND MODULE_SOURCES
 )
 include(bbm/codes/sources.cmake)
 include(bbm/skip/sources.cmake)
+include(bbm/soc/sources.cmake)
