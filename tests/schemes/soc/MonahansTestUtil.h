@@ -120,13 +120,11 @@ inline void ApplyCode(Bytes& p, const Geometry& g, const Code& c)
 }
 
 // The table page of a lane: header, entries, 0xFF up to byte 3 + 4N, the
-// image's last page of block 0 behind it, then the scheme's code.
-inline Bytes TablePage(const SchemeHarness& h, const std::vector<std::uint32_t>& bad, const Pool& pool,
+// image's last page of block 0 (imagePage) behind it, then the scheme's code.
+inline Bytes TablePage(const Geometry& g, Bytes p, const std::vector<std::uint32_t>& bad, const Pool& pool,
                        const Code& code)
 {
-    const Geometry& g = h.Case().geo;
     const bool bus16 = g.word_bits == 16;
-    Bytes p = h.ImagePage(0, g.pages_per_blk - 1);
     std::fill_n(p.begin(), 4 + 4 * pool.n, 0xFF);
     const std::vector<std::uint32_t> sorted = skiptest::Sorted(bad);
     const auto repl = Replacements(sorted, pool);
@@ -139,6 +137,13 @@ inline Bytes TablePage(const SchemeHarness& h, const std::vector<std::uint32_t>&
     }
     ApplyCode(p, g, code);
     return p;
+}
+
+inline Bytes TablePage(const SchemeHarness& h, const std::vector<std::uint32_t>& bad, const Pool& pool,
+                       const Code& code)
+{
+    const Geometry& g = h.Case().geo;
+    return TablePage(g, h.ImagePage(0, g.pages_per_blk - 1), bad, pool, code);
 }
 
 // A case of one scheme with its pool size and the code settings.
