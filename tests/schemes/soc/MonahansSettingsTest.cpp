@@ -88,6 +88,57 @@ TEST(MonahansSettings, ALaneWithMoreBadBlocksThanThePoolFails)
     }
 }
 
+TEST(MonahansSettings, ALaneDroppedByTheBaseChecksIsReportedOnce)
+{
+    // Block 0 bad and more than N listed: the base check's line only.
+    const std::array<std::vector<std::uint32_t>, 4> bad{{{}, {}, {0, 1, 3, 5, 7}, {}}};
+    SchemeHarness h(MonCase("block0", {kMonahans, false}, Geometry::LargePage2k(64, 12), 8, bad, 3));
+    h.Run();
+    skiptest::ExpectOnlyLaneFailed(h, 0x4, "Block 0 is bad on Skt2");
+    schemetest::ExpectClean(h);
+}
+
+TEST(MonahansSettings, ABusOfOtherThanOneOrTwoBytes)
+{
+    // 512 words of 32 bits: the table page gets no header; "Boot Rom" refuses.
+    const Geometry g{64, 64, 512, 16, 32, 12};
+    {
+        SchemeHarness h(MonCase("bus32", {kMonahans, false}, g, 4, {}, 3));
+        h.Run();
+        EXPECT_TRUE(skiptest::ConsoleHas("Not Supportted A"));
+        Bytes want = h.ImagePage(0, 63);
+        std::fill_n(want.begin(), 16, 0xFF);
+        EXPECT_EQ(tabletest::Programmed(h, 0, 0, 63), want);
+        schemetest::ExpectClean(h);
+    }
+    SchemeHarness h(MonCase("bus32", {kBootRom, false}, g, 4, {}, 3));
+    h.Construct();
+    h.Initialize();
+    const auto e = HostErrorOf([&] { h.Detect(); });
+    EXPECT_EQ(e.code, 553);
+    EXPECT_EQ(e.text, "Not Supportted A\n");
+    schemetest::ExpectClean(h);
+}
+
+TEST(MonahansSettings, TraceLinesNameEachClass)
+{
+    // The console keeps lines without their line ends.
+    const std::pair<unsigned long, const char*> rows[] = {
+        {kMonahans, "BBMgr_Monahans"},   {kBch, "BBMgr_Monahans"},
+        {kAtmel, "BBMgr_Monahans_AtmelECC"}, {kInternal, "BBMgr_Monahans_InternalECC"},
+        {kInternalV2, "BBMgr_Monahans_InternalECC_V2"}, {kBootRom, "BBMgr_BootRom"},
+    };
+    for (const auto& [id, cls] : rows) {
+        SchemeHarness h(MonCase("trace", {id, false}, Geometry::Bus16(64, 12), 4, {}, 3));
+        h.Construct();
+        h.Initialize();
+        EXPECT_TRUE(skiptest::ConsoleHas(std::string(cls) + "::Initialize () m_dev_word_size = #2Byte")) << cls;
+        EXPECT_TRUE(skiptest::ConsoleHas("Number of Reserved blocks=#3")) << cls;
+        schemetest::ExpectClean(h);
+        EXPECT_TRUE(skiptest::ConsoleHas(std::string(cls) + ": dtor")) << cls;
+    }
+}
+
 TEST(MonahansSettings, TheTopBlocksAreSwitchedOutInOneCommit)
 {
     for (unsigned long id : kAllIds) {
