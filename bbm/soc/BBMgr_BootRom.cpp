@@ -15,7 +15,8 @@ void BBMgr_BootRom::ReadPoolSettings()
     if (m_flashapi_p->SettingValueGet(m_spec_func_RBA_start, &v)) {
         const std::uint64_t start = v;
         m_dwPoolStart = start > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(start);
-        if (start + m_dwReservedBlocks < m_dev_blocks) m_dwPoolTop = static_cast<std::uint32_t>(start + m_dwReservedBlocks);
+        if (start + m_dwReservedBlocks < m_dev_blocks)
+            m_dwPoolTop = static_cast<std::uint32_t>(start + m_dwReservedBlocks);
     }
     m_bEccUpdate = true;
     m_bForceFF = false;

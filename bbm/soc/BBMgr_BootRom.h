@@ -9,7 +9,8 @@
 class BBMgr_BootRom : public MonahansRelocation {
 public:
     template <class... A>
-    explicit BBMgr_BootRom(A... a) : MonahansRelocation(a..., "bbm\\BBMgr_BootRom", "BBMgr_BootRom")
+    explicit BBMgr_BootRom(A... a)
+        : MonahansRelocation(a..., "bbm\\BBMgr_BootRom", "BBMgr_BootRom")
     {
         m_dwReservedBlocks = m_dev_blocks * 2 / 100;
         m_dwPoolTop = m_dev_blocks;

@@ -6,7 +6,8 @@
 class BBMgr_Monahans : public MonahansRelocation {
 public:
     template <class... A>
-    explicit BBMgr_Monahans(A... a) : MonahansRelocation(a..., "bbm\\BBMgr_Monahans", "BBMgr_Monahans")
+    explicit BBMgr_Monahans(A... a)
+        : MonahansRelocation(a..., "bbm\\BBMgr_Monahans", "BBMgr_Monahans")
     {
         m_dwCodeMainMax = 4 * kSectorBytes;   // four sectors' codes fill the spare
     }

@@ -7,7 +7,8 @@
 class BBMgr_Monahans_AtmelECC : public MonahansRelocation {
 public:
     template <class... A>
-    explicit BBMgr_Monahans_AtmelECC(A... a) : MonahansRelocation(a..., "bbm\\BBMgr_Monahans_AtmelECC", "BBMgr_Monahans_AtmelECC")
+    explicit BBMgr_Monahans_AtmelECC(A... a)
+        : MonahansRelocation(a..., "bbm\\BBMgr_Monahans_AtmelECC", "BBMgr_Monahans_AtmelECC")
     {
         m_dwCodeMainMax = 4 * kSectorBytes;
     }

@@ -7,12 +7,16 @@
 class BBMgr_Monahans_InternalECC : public MonahansRelocation {
 public:
     template <class... A>
-    explicit BBMgr_Monahans_InternalECC(A... a) : MonahansRelocation(a..., "bbm\\BBMgr_Monahans_InternalECC", "BBMgr_Monahans_InternalECC")
+    explicit BBMgr_Monahans_InternalECC(A... a)
+        : MonahansRelocation(a..., "bbm\\BBMgr_Monahans_InternalECC", "BBMgr_Monahans_InternalECC")
     {
         m_dwCodeMainMax = 4 * kSectorBytes;
     }
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_Monahans_InternalECC>(params); }
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params)
+    {
+        return ConstructScheme<BBMgr_Monahans_InternalECC>(params);
+    }
     bool QueryExpOnChipECCState(int) override { return true; }
 
 protected:

@@ -8,12 +8,16 @@
 class BBMgr_Monahans_InternalECC_V2 : public MonahansRelocation {
 public:
     template <class... A>
-    explicit BBMgr_Monahans_InternalECC_V2(A... a) : MonahansRelocation(a..., "bbm\\BBMgr_Monahans_InternalECC_V2", "BBMgr_Monahans_InternalECC_V2")
+    explicit BBMgr_Monahans_InternalECC_V2(A... a)
+        : MonahansRelocation(a..., "bbm\\BBMgr_Monahans_InternalECC_V2", "BBMgr_Monahans_InternalECC_V2")
     {
         m_dwCodeMainMax = 4 * kSectorBytes;
     }
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_Monahans_InternalECC_V2>(params); }
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params)
+    {
+        return ConstructScheme<BBMgr_Monahans_InternalECC_V2>(params);
+    }
     bool QueryExpOnChipECCState(int block) override { return block >= m_iOmapEccBlockCnt; }
 
 protected:

@@ -7,12 +7,16 @@
 class BBMgr_Monahans_with_BCH_ECC : public MonahansRelocation {
 public:
     template <class... A>
-    explicit BBMgr_Monahans_with_BCH_ECC(A... a) : MonahansRelocation(a..., "bbm\\BBMgr_Monahans_with_BCH_ECC", "BBMgr_Monahans")
+    explicit BBMgr_Monahans_with_BCH_ECC(A... a)
+        : MonahansRelocation(a..., "bbm\\BBMgr_Monahans_with_BCH_ECC", "BBMgr_Monahans")
     {
         m_dwCodeMainMin = 4 * kSectorBytes;   // the parity covers 2080 bytes of the page
     }
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_Monahans_with_BCH_ECC>(params); }
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params)
+    {
+        return ConstructScheme<BBMgr_Monahans_with_BCH_ECC>(params);
+    }
 
 protected:
     void WriteTableCode(unsigned char* page) override { WriteBootRomParity(page, true); }

@@ -57,7 +57,8 @@ void MonahansRelocation::WriteBootRomParity(unsigned char* page, bool overSwappe
     if (bus16 && overSwapped) {
         // The whole copy is exchanged, so the parity covers the same bytes
         // an 8-bit device's would.
-        auto* work = static_cast<unsigned char*>(Alloc(static_cast<std::size_t>(kWorkPages) * m_page_sz_bytes, __LINE__));
+        const std::size_t bytes = static_cast<std::size_t>(kWorkPages) * m_page_sz_bytes;
+        auto* work = static_cast<unsigned char*>(Alloc(bytes, __LINE__));
         BBMgr_SwapEndian(page, m_page_sz_bytes, work, 16);
         CalBootRomEcc(work, parity);
         m_flashapi_p->MemFree(work);

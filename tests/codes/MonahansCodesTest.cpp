@@ -56,7 +56,8 @@ TEST(MonahansSixByteEcc, EverySingleBitSetsElevenParities)
             for (unsigned bit = 0; bit < 8; ++bit) {
                 const Bytes d = OneBit(512, byte, bit);
                 const Bytes e = Monahans6(d, width);
-                ASSERT_EQ(e, RefMonahans6(d.data(), width)) << "width " << int(width) << " byte " << byte << " bit " << bit;
+                ASSERT_EQ(e, RefMonahans6(d.data(), width))
+                    << "width " << int(width) << " byte " << byte << " bit " << bit;
                 int ones = 0;
                 for (std::uint8_t b : e)
                     for (unsigned k = 0; k < 8; ++k) ones += (b >> k) & 1;

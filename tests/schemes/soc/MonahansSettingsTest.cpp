@@ -196,7 +196,9 @@ TEST(MonahansSettings, BootRomCountsUpFromTheTopOfTheCountRead)
     EXPECT_EQ(h.ProgrammedAt(2, 2), 246);
     const Pool pool{10, 256, false, 246};
     for (int lane = 0; lane < 4; ++lane)
-        EXPECT_EQ(tabletest::FirstDiff(tabletest::Programmed(h, lane, 0, 63), TablePage(h, bad[lane], pool, {kBootRom, false})), -1)
+        EXPECT_EQ(tabletest::FirstDiff(tabletest::Programmed(h, lane, 0, 63),
+                                       TablePage(h, bad[lane], pool, {kBootRom, false})),
+                  -1)
             << "lane " << lane;
     schemetest::ExpectClean(h);
 }

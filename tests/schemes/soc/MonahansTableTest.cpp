@@ -132,7 +132,9 @@ TEST(TablePages, BootRomCountsUpFromTheStartBlock)
     EXPECT_EQ(h.ProgrammedAt(1, 3), 102);
     for (int lane = 0; lane < 4; ++lane) {
         for (std::uint32_t k = 0; k < 8; ++k) EXPECT_EQ(h.ProgrammedAt(lane, k), Mapped(bad[lane], pool, k));
-        EXPECT_EQ(tabletest::FirstDiff(tabletest::Programmed(h, lane, 0, 63), TablePage(h, bad[lane], pool, {kBootRom, false})), -1)
+        EXPECT_EQ(tabletest::FirstDiff(tabletest::Programmed(h, lane, 0, 63),
+                                       TablePage(h, bad[lane], pool, {kBootRom, false})),
+                  -1)
             << "lane " << lane;
     }
     schemetest::ExpectClean(h);
