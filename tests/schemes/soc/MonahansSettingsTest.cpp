@@ -195,11 +195,7 @@ TEST(MonahansSettings, BootRomCountsUpFromTheTopOfTheCountRead)
     EXPECT_EQ(h.ProgrammedAt(0, 3), 246);
     EXPECT_EQ(h.ProgrammedAt(2, 2), 246);
     const Pool pool{10, 256, false, 246};
-    for (int lane = 0; lane < 4; ++lane)
-        EXPECT_EQ(tabletest::FirstDiff(tabletest::Programmed(h, lane, 0, 63),
-                                       TablePage(h, bad[lane], pool, {kBootRom, false})),
-                  -1)
-            << "lane " << lane;
+    ExpectTablePages(h, bad, pool, {kBootRom, false});
     schemetest::ExpectClean(h);
 }
 
@@ -293,14 +289,7 @@ TEST_P(RandomLists, InvariantsAndTablePages)
     const std::uint32_t n = 8;
     tabletest::RandomInvariants(
         "random " + std::to_string(rc.id), MonCase("random", code, g, 12, {}, n), 3, {},
-        [&](SchemeHarness& h) {
-            for (int lane = 0; lane < 4; ++lane) {
-                if (!((h.Host().LanesInJob() >> lane) & 1u)) continue;
-                const Bytes want = TablePage(h, h.Case().bad[lane], Pool{n, 48}, code);
-                EXPECT_EQ(tabletest::FirstDiff(tabletest::Programmed(h, lane, 0, 63), want), -1)
-                    << h.Case().name << " lane " << lane;
-            }
-        });
+        [&](SchemeHarness& h) { ExpectTablePages(h, h.Case().bad, Pool{n, 48}, code); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, RandomLists,

@@ -37,13 +37,10 @@ TEST_P(TablePages, EveryLaneByteForByte)
         h.Run();
         EXPECT_TRUE(h.Host().FailReports().empty()) << name;
         const Pool pool{kN, kBlocks};
-        for (int lane = 0; lane < 4; ++lane) {
-            const Bytes want = TablePage(h, kBad[lane], pool, t.code);
-            const Bytes got = tabletest::Programmed(h, lane, 0, g.pages_per_blk - 1);
-            EXPECT_EQ(tabletest::FirstDiff(got, want), -1) << name << " lane " << lane;
+        ExpectTablePages(h, kBad, pool, t.code);
+        for (int lane = 0; lane < 4; ++lane)
             for (std::uint32_t k = 0; k < 8; ++k)
                 EXPECT_EQ(h.ProgrammedAt(lane, k), Mapped(kBad[lane], pool, k)) << name << " lane " << lane << " " << k;
-        }
         // The lowest bad block gets the top block, a bad pool block is passed over.
         EXPECT_EQ(h.ProgrammedAt(1, 3), 63);
         EXPECT_EQ(h.ProgrammedAt(1, 5), 62);
@@ -130,13 +127,9 @@ TEST(TablePages, BootRomCountsUpFromTheStartBlock)
     EXPECT_EQ(h.ProgrammedAt(0, 2), 100);
     EXPECT_EQ(h.ProgrammedAt(0, 6), 101);
     EXPECT_EQ(h.ProgrammedAt(1, 3), 102);
-    for (int lane = 0; lane < 4; ++lane) {
+    for (int lane = 0; lane < 4; ++lane)
         for (std::uint32_t k = 0; k < 8; ++k) EXPECT_EQ(h.ProgrammedAt(lane, k), Mapped(bad[lane], pool, k));
-        EXPECT_EQ(tabletest::FirstDiff(tabletest::Programmed(h, lane, 0, 63),
-                                       TablePage(h, bad[lane], pool, {kBootRom, false})),
-                  -1)
-            << "lane " << lane;
-    }
+    ExpectTablePages(h, bad, pool, {kBootRom, false});
     schemetest::ExpectClean(h);
 }
 

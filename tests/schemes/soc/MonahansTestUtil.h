@@ -146,6 +146,19 @@ inline Bytes TablePage(const SchemeHarness& h, const std::vector<std::uint32_t>&
     return TablePage(g, h.ImagePage(0, g.pages_per_blk - 1), bad, pool, code);
 }
 
+// Every lane still in the job holds its table page in block 0's last page.
+inline void ExpectTablePages(SchemeHarness& h, const std::array<std::vector<std::uint32_t>, 4>& bad,
+                             const Pool& pool, const Code& code)
+{
+    const std::uint32_t last = h.Case().geo.pages_per_blk - 1;
+    for (int lane = 0; lane < 4; ++lane) {
+        if (!((h.Host().LanesInJob() >> lane) & 1u)) continue;
+        const Bytes want = TablePage(h, bad[lane], pool, code);
+        EXPECT_EQ(tabletest::FirstDiff(tabletest::Programmed(h, lane, 0, last), want), -1)
+            << h.Case().name << " lane " << lane;
+    }
+}
+
 // A case of one scheme with its pool size and the code settings.
 inline SchemeCase MonCase(std::string name, const Code& code, Geometry g, std::uint32_t imageBlocks,
                           std::array<std::vector<std::uint32_t>, 4> bad, std::uint32_t n)
