@@ -14,4 +14,6 @@ list(APPEND MODULE_SOURCES
   bbm/codes/MtkCodes.cpp
   bbm/codes/MtkBch.cpp
   bbm/codes/ChunkParity.cpp
+  bbm/codes/MonahansEcc.cpp
+  bbm/codes/BootRomBch.cpp
 )

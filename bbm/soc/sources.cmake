@@ -1,0 +1,12 @@
+# SoC and controller schemes: the Monahans relocation family and "Boot Rom".
+list(APPEND BBM_INCLUDE_DIRS bbm/soc)
+list(APPEND MODULE_SOURCES
+  bbm/soc/MonahansRelocation.cpp
+  bbm/soc/MonahansTableCodes.cpp
+  bbm/soc/BBMgr_Monahans.cpp
+  bbm/soc/BBMgr_Monahans_with_BCH_ECC.cpp
+  bbm/soc/BBMgr_Monahans_AtmelECC.cpp
+  bbm/soc/BBMgr_Monahans_InternalECC.cpp
+  bbm/soc/BBMgr_Monahans_InternalECC_V2.cpp
+  bbm/soc/BBMgr_BootRom.cpp
+)
