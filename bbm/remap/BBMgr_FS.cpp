@@ -118,8 +118,8 @@ bool BBMgrFS::BMPBufferGenerate()
         }
         const std::uint32_t listed = ListedInList(i);
         BB_LIST_ENTRY* list = m_bad_blk_list[i];
-        std::uint32_t dummy = 0;
-        if (ListedReplacement(list, listed, 0, &dummy)) {
+        std::uint32_t unused = 0;
+        if (ListedReplacement(list, listed, 0, &unused)) {
             std::snprintf(text, sizeof text, "Block 0 for map table is bad on DUT%d.", i + 1);
             m_flashapi_p->EvtLogPost(text);
             if (m_flashapi_p->DutFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<unsigned char>(1u << i), 0, 0) == 0)

@@ -271,36 +271,32 @@ TEST(Fs, RandomBadBlocksKeepTheInvariants)
                              Geometry::Bus16(32, 6)};
     unsigned seed = 0;
     for (const Geometry& g : geos) {
-        for (int cluster = 0; cluster < 3; ++cluster) {
-            for (int run = 0; run < 3; ++run) {
-                std::mt19937 rng(++seed);
-                const std::uint32_t start = RbaStart(g);
-                // Spread; the reserve and the blocks just below it; the image.
-                const std::uint32_t lo = cluster == 0 ? 0 : cluster == 1 ? start - 4 : 0;
-                const std::uint32_t hi = cluster == 2 ? 10 : g.dev_blocks;
-                std::uniform_int_distribution<std::uint32_t> count(0, g.blk_bad_max + 1);
-                SchemeCase c = Case("seed " + std::to_string(seed), g, start);
-                c.lanes = std::uniform_int_distribution<unsigned>(1, 15)(rng);
-                for (auto& bad : c.bad) bad = skiptest::RandomBlocks(rng, lo, hi, count(rng));
-                SchemeHarness h(c);
-                h.Run();
-                const unsigned left = skiptest::LanesLeftByBaseCheck(c);
-                EXPECT_EQ(h.Host().LanesInJob(), left) << c.name;
-                for (int lane = 0; lane < 4; ++lane) {
-                    if (!((left >> lane) & 1)) continue;
-                    const auto& bad = c.bad[static_cast<std::size_t>(lane)];
-                    const bool highFirst = g.word_bits == 16;
-                    EXPECT_EQ(tabletest::FirstDiff(tabletest::Programmed(h, lane, 0, 0),
-                                                   ExpectedMapPage(h, bad, highFirst)),
-                              -1)
-                        << c.name << " lane " << lane;
-                    for (auto [b, repl] : remaptest::FsEntries(bad, start))
-                        if (b < start) {
-                            EXPECT_EQ(h.ProgrammedAt(lane, b), repl) << c.name << " lane " << lane << " " << b;
-                        }
+        const std::uint32_t start = RbaStart(g);
+        const auto check = [&](SchemeHarness& h) {
+            const SchemeCase& c = h.Case();
+            const unsigned left = skiptest::LanesLeftByBaseCheck(c);
+            EXPECT_EQ(h.Host().LanesInJob(), left) << c.name;
+            for (int lane = 0; lane < 4; ++lane) {
+                if (!((left >> lane) & 1)) continue;
+                const auto& bad = c.bad[static_cast<std::size_t>(lane)];
+                EXPECT_EQ(tabletest::FirstDiff(tabletest::Programmed(h, lane, 0, 0),
+                                               ExpectedMapPage(h, bad, g.word_bits == 16)),
+                          -1)
+                    << c.name << " lane " << lane;
+                for (auto [b, repl] : remaptest::FsEntries(bad, start)) {
+                    if (b >= start) continue;
+                    EXPECT_EQ(h.ProgrammedAt(lane, b), repl) << c.name << " lane " << lane << " " << b;
                 }
-                schemetest::ExpectClean(h);
             }
+        };
+        // Spread; the reserve and the blocks just below it; the image's start.
+        for (auto [lo, hi] : {std::pair<std::uint32_t, std::uint32_t>{0, g.dev_blocks}, {start - 4, g.dev_blocks},
+                              {0, 10}}) {
+            const auto draw = [&, lo = lo, hi = hi](std::mt19937& rng) {
+                const std::uint32_t n = std::uniform_int_distribution<std::uint32_t>(0, g.blk_bad_max + 1)(rng);
+                return skiptest::RandomBlocks(rng, lo, hi, n);
+            };
+            remaptest::RandomJobs(Case("random", g, start), &seed, 3, draw, check);
         }
     }
 }

@@ -2,11 +2,18 @@
 // File System style replacements and map page, and the VOR boot-area map,
 // each worked out from a bad-block list alone.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "SchemeHarness.h"
 
 namespace remaptest {
 
@@ -76,6 +83,26 @@ inline std::map<std::uint32_t, std::uint32_t> VorReplacements(std::vector<std::u
         out[b] = static_cast<std::uint32_t>(next--);
     }
     return out;
+}
+
+// `runs` whole jobs of `base` on random lanes in the job, each lane's bad
+// blocks drawn by draw(rng); seeds count up from *seed. check(h) looks at
+// each result before the harness's own checks.
+inline void RandomJobs(const schemetest::SchemeCase& base, unsigned* seed, unsigned runs,
+                       const std::function<std::vector<std::uint32_t>(std::mt19937&)>& draw,
+                       const std::function<void(schemetest::SchemeHarness&)>& check)
+{
+    for (unsigned run = 0; run < runs; ++run) {
+        std::mt19937 rng(++*seed);
+        schemetest::SchemeCase c = base;
+        c.name = base.name + " seed " + std::to_string(*seed);
+        c.lanes = std::uniform_int_distribution<unsigned>(1, 15)(rng);
+        for (auto& bad : c.bad) bad = draw(rng);
+        schemetest::SchemeHarness h(c);
+        h.Run();
+        check(h);
+        schemetest::ExpectClean(h);
+    }
 }
 
 }  // namespace remaptest

@@ -275,48 +275,47 @@ TEST(Vor, RandomBadBlocksKeepTheInvariants)
         {"large", Geometry::LargePage2k(512, 24), 512, 32},
         {"this", Geometry::ThisPart(260, 20), 256, 16},
     };
+    constexpr std::uint32_t kImage = 12;
     unsigned seed = 0;
     for (const TableRow& r : rows) {
         const std::uint32_t user = r.a - r.v;
-        const std::uint32_t img = 12;
         for (unsigned long id : {kVor, kVorConfig}) {
-            for (int cluster = 0; cluster < 3; ++cluster) {
-                for (int run = 0; run < 2; ++run) {
-                    std::mt19937 rng(++seed);
-                    std::uniform_int_distribution<std::uint32_t> count(0, r.v + 2);
-                    SchemeCase c = MakeCase(std::string(r.name) + " seed " + std::to_string(seed), id, r.geo, img);
-                    c.lanes = std::uniform_int_distribution<unsigned>(1, 15)(rng);
-                    for (auto& bad : c.bad) {
-                        const std::uint32_t n = count(rng);
-                        if (cluster == 0) {
-                            bad = skiptest::RandomBlocks(rng, 1, r.geo.dev_blocks, n);
-                        } else if (cluster == 1) {
-                            bad = skiptest::RandomBlocks(rng, user - 4, r.a, n);
-                        } else {
-                            bad = skiptest::RandomBlocks(rng, 1, img, n / 2);
-                            for (std::uint32_t b : skiptest::RandomBlocks(rng, user, r.a, n - n / 2)) bad.push_back(b);
-                        }
+            const auto check = [&](SchemeHarness& h) {
+                const SchemeCase& c = h.Case();
+                for (int lane = 0; lane < 4; ++lane) {
+                    const auto& bad = c.bad[static_cast<std::size_t>(lane)];
+                    const auto inBoot = std::count_if(bad.begin(), bad.end(), [&](auto b) { return b < r.a; });
+                    const bool over = id == kVor ? bad.size() > r.v : static_cast<std::uint32_t>(inBoot) > r.v;
+                    const bool stays = ((c.lanes >> lane) & 1) && !over && bad.size() <= r.geo.blk_bad_max;
+                    EXPECT_EQ((h.Host().LanesInJob() >> lane) & 1, stays ? 1u : 0u) << c.name << " lane " << lane;
+                    if (!stays) continue;
+                    const auto repl = remaptest::VorReplacements(bad, r.a, r.v);
+                    for (std::uint32_t k = 0; k < kImage; ++k) {
+                        auto it = repl.find(k);
+                        const bool isBad = std::find(bad.begin(), bad.end(), k) != bad.end();
+                        const std::int64_t want = it != repl.end() ? std::int64_t{it->second}
+                                                  : isBad          ? -1
+                                                                   : std::int64_t{k};
+                        EXPECT_EQ(h.ProgrammedAt(lane, k), want) << c.name << " lane " << lane << " logical " << k;
                     }
-                    SchemeHarness h(c);
-                    h.Run();
-                    for (int lane = 0; lane < 4; ++lane) {
-                        const auto& bad = c.bad[static_cast<std::size_t>(lane)];
-                        const auto inBoot = std::count_if(bad.begin(), bad.end(), [&](auto b) { return b < r.a; });
-                        const bool over = id == kVor ? bad.size() > r.v : static_cast<std::uint32_t>(inBoot) > r.v;
-                        const bool stays = ((c.lanes >> lane) & 1) && !over && bad.size() <= r.geo.blk_bad_max;
-                        EXPECT_EQ((h.Host().LanesInJob() >> lane) & 1, stays ? 1u : 0u) << c.name << " lane " << lane;
-                        if (!stays) continue;
-                        const auto repl = remaptest::VorReplacements(bad, r.a, r.v);
-                        for (std::uint32_t k = 0; k < img; ++k) {
-                            auto it = repl.find(k);
-                            const bool isBad = std::find(bad.begin(), bad.end(), k) != bad.end();
-                            const std::int64_t want = it != repl.end() ? std::int64_t{it->second} : isBad ? -1 : std::int64_t{k};
-                            EXPECT_EQ(h.ProgrammedAt(lane, k), want)
-                                << c.name << " lane " << lane << " logical " << k;
-                        }
-                    }
-                    schemetest::ExpectClean(h);
                 }
+            };
+            // Spread (block 0 kept good); the reserve and the user area's
+            // end; the image and the reserve.
+            const std::function<std::vector<std::uint32_t>(std::mt19937&, std::uint32_t)> draws[] = {
+                [&](std::mt19937& rng, std::uint32_t n) { return skiptest::RandomBlocks(rng, 1, r.geo.dev_blocks, n); },
+                [&](std::mt19937& rng, std::uint32_t n) { return skiptest::RandomBlocks(rng, user - 4, r.a, n); },
+                [&](std::mt19937& rng, std::uint32_t n) {
+                    auto bad = skiptest::RandomBlocks(rng, 1, kImage, n / 2);
+                    for (std::uint32_t b : skiptest::RandomBlocks(rng, user, r.a, n - n / 2)) bad.push_back(b);
+                    return bad;
+                },
+            };
+            for (const auto& draw : draws) {
+                const auto drawLane = [&](std::mt19937& rng) {
+                    return draw(rng, std::uniform_int_distribution<std::uint32_t>(0, r.v + 2)(rng));
+                };
+                remaptest::RandomJobs(MakeCase(r.name, id, r.geo, kImage), &seed, 2, drawLane, check);
             }
         }
     }
