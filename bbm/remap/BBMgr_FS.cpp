@@ -156,8 +156,11 @@ int BBMgrFS::PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& m
 {
     const int rc = BadBlockMgr::PageDataGet(block, page, mode, data, window);
     if (block != kMapBlock || page != kMapPage || !m_stage_page[0] || m_dwPageBytes < kMapImageBytes) return rc;
+    // A streamed window holds no image bytes: the page the map page starts
+    // from is fetched from the host into the window's place for it.
+    unsigned char* image = data[0];
+    m_flashapi_p->ImageDataGet(0, &image, m_page_sz_bytes);
     mode = DATA_MODE_PER_SOCKET;
-    const unsigned char* image = data[0];
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         std::uint8_t* stage = m_stage_page[i];
         std::memcpy(stage, image, kMapImageBytes);

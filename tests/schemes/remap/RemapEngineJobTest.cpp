@@ -1,7 +1,7 @@
 // The remap schemes through the real engine on four simulated sockets:
 // File System style with bad blocks in the user area and in the reserve
-// (the map page in block 0 page 0, data on the replacements) on the CPU
-// and state-machine paths, and VOR No Map style on a boot area of 256
+// (the map page in block 0 page 0, data on the replacements) on the CPU,
+// state-machine and Quickstride paths, and VOR No Map style on a boot area of 256
 // blocks of 64 pages with a short image.
 #include <algorithm>
 #include <map>
@@ -14,18 +14,44 @@ namespace {
 
 using remaptest::Bytes;
 
-class FsEngineJob : public SchemeJobTest, public ::testing::WithParamInterface<JobPath> {};
+enum class FsPath { Cpu, StateMachine, Quickstride };
+
+struct FsJobPath {
+    FsPath path;
+    const char* name;
+};
+
+class FsEngineJob : public SchemeJobTest, public ::testing::WithParamInterface<FsJobPath> {
+protected:
+    // A streamed window's memory holds nothing of the image: the devices
+    // get it through the stream, the map page's head from the host.
+    ImagePageInfo JobWindow(std::uint32_t blocks)
+    {
+        if (GetParam().path != FsPath::Quickstride) return host.MakeWindow(0, blocks);
+        ImagePageInfo w = host.MakeWindow(0, blocks, IMG_KIND_STREAM);
+        std::fill(host.WindowBytes().begin(), host.WindowBytes().end(), 0);
+        return w;
+    }
+};
 
 TEST_P(FsEngineJob, MapPageInBlockZeroAndDataOnTheReplacements)
 {
     // 24 blocks, at most 4 bad: the reserve is blocks 20 to 23.
     constexpr std::uint32_t kUser = 20;
-    FourSockets({{{3}, {5, 20}, {}, {2, 21, 22}}}, GetParam().path);
+    const FsPath path = GetParam().path;
+    FourSockets({{{3}, {5, 20}, {}, {2, 21, 22}}}, path == FsPath::Cpu ? Path::Cpu : Path::StateMachine);
+    if (path == FsPath::Quickstride) {
+        board.Fpga().SetVersion(0xF112, 2);
+        board.Engines().Ms().AttachHost(&host);
+    }
     MakeImage(kUser);
     StartJob(remaptest::kFs);
     ASSERT_TRUE(engine);
     EXPECT_EQ(engine->Erase(), 0);
-    ProgramAndVerify(kUser);
+    ImagePageInfo w = JobWindow(kUser);
+    EXPECT_EQ(engine->Program(w), 0);
+    w = JobWindow(kUser);
+    EXPECT_EQ(engine->Verify(w), 0);
     EXPECT_TRUE(host.FailReports().empty());
 
     for (int lane = 0; lane < 4; ++lane) {
@@ -64,7 +90,11 @@ TEST_P(FsEngineJob, MapPageInBlockZeroAndDataOnTheReplacements)
     engine->PowerDown();
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, FsEngineJob, ::testing::ValuesIn(kJobPaths), JobPathName);
+const FsJobPath kFsPaths[] = {
+    {FsPath::Cpu, "cpu"}, {FsPath::StateMachine, "state_machine"}, {FsPath::Quickstride, "quickstride"}};
+
+INSTANTIATE_TEST_SUITE_P(Paths, FsEngineJob, ::testing::ValuesIn(kFsPaths),
+                         [](const ::testing::TestParamInfo<FsJobPath>& i) { return i.param.name; });
 
 class VorEngineJob : public SchemeJobTest {};
 
