@@ -1,0 +1,10 @@
+# Remapping, file-system and device-format schemes: the reserve-area
+# mechanisms they share and one unit per scheme.
+list(APPEND BBM_INCLUDE_DIRS bbm/remap)
+list(APPEND MODULE_SOURCES
+  bbm/remap/ReserveArea.cpp
+  bbm/remap/BBMgr_FS.cpp
+  bbm/remap/VorNoMapScheme.cpp
+  bbm/remap/BBMgr_VOR_No_Map.cpp
+  bbm/remap/BBMgr_VOR_No_Map_Config.cpp
+)
