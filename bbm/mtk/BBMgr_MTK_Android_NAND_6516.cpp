@@ -12,7 +12,7 @@
 
 BB_SCHEME_REGISTER_UNIT(BBMgr_MTK6516, BBMgr_MTK_Android_NAND_6516, 99, 0xee, "MTK Android Nand Writer 6516")
 
-static const char* const kSrc = "bbm\\mtk\\BBMgr_MTK_Android_NAND_6516";
+static const char* const kSrc = "bbm\\BBMgr_MTK_Android_NAND_6516";
 
 namespace {
 const char* const kMarkPositionName = "BB: mark position";

@@ -8,7 +8,7 @@
 
 BB_SCHEME_REGISTER(BBMgr_MTK_MTD_MP, 80, 0xd5, "MTK_MTD_MP")
 
-static const char* const kSrc = "bbm\\mtk\\BBMgr_MTK_MTD_MP";
+static const char* const kSrc = "bbm\\BBMgr_MTK_MTD_MP";
 
 namespace {
 // What the host answers for a setting left unset, and the all-ones value:

@@ -12,7 +12,7 @@
 
 BB_SCHEME_REGISTER(BBMgr_MTK_QXW, 77, 0x94, "QXW NAND Training")
 
-static const char* const kSrc = "bbm\\mtk\\BBMgr_MTK_QXW";
+static const char* const kSrc = "bbm\\BBMgr_MTK_QXW";
 
 namespace {
 const char* const kBbtSizeName = "Bad Block Table Size";

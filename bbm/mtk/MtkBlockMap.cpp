@@ -12,7 +12,7 @@
 #include "SkipRule.h"
 #include "ose.h"
 
-static const char* const kSrc = "bbm\\mtk\\MtkBlockMap";
+static const char* const kSrc = "bbm\\MtkBlockMap";
 
 bool MtkSchemeBase::ListedBad(int lane, std::uint64_t block) const
 {

@@ -5,7 +5,7 @@
 #include "SchemeHostMem.h"
 #include "ose.h"
 
-static const char* const kSrc = "bbm\\mtk\\MtkSchemeBase";
+static const char* const kSrc = "bbm\\MtkSchemeBase";
 
 namespace {
 const char* const kAddressText = "Partition Address exceeds device size.";

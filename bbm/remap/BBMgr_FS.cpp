@@ -9,7 +9,7 @@
 #include "SchemeHostMem.h"
 #include "ose.h"
 
-static const char* const kSrc = "bbm\\remap\\BBMgr_FS";
+static const char* const kSrc = "bbm\\BBMgr_FS";
 
 BB_SCHEME_REGISTER_UNIT(BBMgrFS, BBMgr_FS, 5, 0xB, "File System style")
 

@@ -5,7 +5,7 @@
 #include "ReserveArea.h"
 #include "ose.h"
 
-static const char* const kSrc = "bbm\\remap\\VorNoMapScheme";
+static const char* const kSrc = "bbm\\VorNoMapScheme";
 
 void VorNoMapScheme::SetUp()
 {
