@@ -390,7 +390,7 @@ void NandDevice::ConfirmProgram()
         const std::size_t n = m_regOwn.size();
         if (it == pages.end()) {
             // Onto erased cells the page becomes what was sent.
-            if (std::any_of(reg, reg + n, [](std::uint8_t b) { return b != 0xFF; })) Store(pages, key, m_row, reg);
+            if (std::any_of(reg, reg + n, [](std::uint8_t b) { return b != 0xFF; })) Hold(pages, key, m_row, reg);
         } else {
             const std::uint8_t* cur = it->second->data();
             const std::uint16_t erased = ErasedWord();
@@ -403,7 +403,7 @@ void NandDevice::ConfirmProgram()
                     Violation("program of row " + Hex(m_row) + " would turn a 0 bit back to 1 at column " + Hex(c));
                 SetUnit(m_scratch.data(), c, static_cast<std::uint16_t>(old & w));
             }
-            if (std::memcmp(m_scratch.data(), cur, n) != 0) Store(pages, key, m_row, m_scratch.data());
+            if (std::memcmp(m_scratch.data(), cur, n) != 0) Hold(pages, key, m_row, m_scratch.data());
         }
     }
     StartBusy(die, timings.programNs);
@@ -423,7 +423,7 @@ void NandDevice::ConfirmErase()
     StartBusy(DieOf(row), timings.eraseNs);
 }
 
-void NandDevice::Store(PageMap& pages, std::uint64_t key, std::uint32_t row, const std::uint8_t* bytes)
+void NandDevice::Hold(PageMap& pages, std::uint64_t key, std::uint32_t row, const std::uint8_t* bytes)
 {
     pages[row] = m_store->Intern(key, bytes, m_regOwn.size());
 }
@@ -476,7 +476,7 @@ void NandDevice::SetWord(std::uint32_t row, std::uint32_t column, std::uint16_t 
     m_scratch.assign(m_regOwn.size(), 0xFF);
     if (it != m_pages.end()) std::copy(it->second->begin(), it->second->end(), m_scratch.begin());
     SetUnit(m_scratch.data(), column, value);
-    Store(m_pages, row, row, m_scratch.data());
+    Hold(m_pages, row, row, m_scratch.data());
 }
 
 std::vector<std::uint16_t> NandDevice::Page(std::uint32_t row) const

@@ -102,7 +102,6 @@ public:
     std::uint8_t Status() const;
     // When the die the status reports on becomes ready (never while stuck busy).
     std::uint64_t ReadyAtNs() const;
-    const NandPageStore& Store() const { return *m_store; }
 
     // Counters for tests.
     unsigned reads = 0, programs = 0, erases = 0, resets = 0;
@@ -133,7 +132,6 @@ private:
         return DataLines(v);
     }
     std::uint16_t ErasedWord() const { return m_geo.busWidth == 8 ? 0xFF : 0xFFFF; }
-    unsigned UnitBytes() const { return m_geo.busWidth / 8; }
     // Word column of a page's bytes (a 16-bit word low byte first).
     std::uint16_t UnitAt(const std::uint8_t* bytes, std::uint32_t column) const
     {
@@ -160,8 +158,8 @@ private:
     [[noreturn]] void Violation(const std::string& what) const;
     std::uint16_t DataLines(std::uint16_t v) const { return m_geo.busWidth == 8 ? (0xFF00 | (v & 0xFF)) : v; }
     void CheckWord(std::uint32_t row, std::uint32_t column, std::uint32_t rows, const char* what) const;
-    // Stores bytes as row's contents (key: row, or row | kOtpKey).
-    void Store(PageMap& pages, std::uint64_t key, std::uint32_t row, const std::uint8_t* bytes);
+    // Makes bytes row's contents (store key: row, or row | kOtpKey).
+    void Hold(PageMap& pages, std::uint64_t key, std::uint32_t row, const std::uint8_t* bytes);
 
     const SimBus& m_clock;
     NandGeometry m_geo;
