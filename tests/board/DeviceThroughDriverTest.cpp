@@ -39,6 +39,16 @@ protected:
         ASSERT_GT(WaitReady(30), 1) << "a page read takes time";
         Cmd(0x00);
     }
+    // Block erase command, row address and confirm; the devices then erase.
+    void Erase(std::uint32_t block)
+    {
+        Cmd(0x60);
+        const std::uint32_t row = block * 64;
+        AddrAll(static_cast<std::uint8_t>(row));
+        AddrAll(static_cast<std::uint8_t>(row >> 8));
+        AddrAll(static_cast<std::uint8_t>(row >> 16));
+        Cmd(0xD0);
+    }
     void Program(std::uint32_t block, std::uint32_t page, std::vector<unsigned char>& data)
     {
         Cmd(0x80);
@@ -83,12 +93,8 @@ TEST_F(DeviceDrive, ProgramReadBackAndErase)
     ReadSetup(5, 3);
     for (unsigned i = 0; i < 64; ++i) ASSERT_EQ(api->m_pSinglePort.Read() & 0xFF, data[i]);
 
-    Cmd(0x60);
+    Erase(5);
     const std::uint32_t row = 5 * 64;
-    AddrAll(static_cast<std::uint8_t>(row));
-    AddrAll(static_cast<std::uint8_t>(row >> 8));
-    AddrAll(static_cast<std::uint8_t>(row >> 16));
-    Cmd(0xD0);
     const int polls = WaitReady(30000);
     EXPECT_GT(polls, 750) << "an erase outlasts a program";
     EXPECT_EQ(StatusFailMask(), 0u);
@@ -198,12 +204,7 @@ TEST_F(DeviceDrive, EqualPagesHeldOnceUntilOneDeviceChangesItsCopy)
     // Erasing the block on every device lets go of every buffer, once the
     // page registers hold an erased page instead of page 1.
     ReadSetup(7, 5);
-    Cmd(0x60);
-    const std::uint32_t row = 7 * 64;
-    AddrAll(static_cast<std::uint8_t>(row));
-    AddrAll(static_cast<std::uint8_t>(row >> 8));
-    AddrAll(static_cast<std::uint8_t>(row >> 16));
-    Cmd(0xD0);
+    Erase(7);
     ASSERT_GT(WaitReady(30000), 0);
     EXPECT_EQ(store.PagesHeld(), 0u);
     EXPECT_EQ(store.BytesHeld(), 0u);
