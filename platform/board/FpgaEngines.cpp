@@ -40,14 +40,25 @@ void FpgaLanes::DataOutBurst(unsigned lane, std::uint16_t* dst, std::size_t n)
         std::fill(dst, dst + n, std::uint16_t{0xFFFF});
 }
 
+NandDevice* FpgaLanes::Device(unsigned lane)
+{
+    NandLane* l = m_fpga.Lane(static_cast<int>(lane));
+    if (!l) return nullptr;
+    NandDevice* d = m_fpga.LaneDevice(static_cast<int>(lane));
+    return d ? d : dynamic_cast<NandDevice*>(l);
+}
+
 bool FpgaLanes::Ready(unsigned lane)
 {
     // The ready/busy line; a lane that is not a NAND device model never holds it low.
-    NandLane* l = m_fpga.Lane(static_cast<int>(lane));
-    if (!l) return true;
-    NandDevice* d = m_fpga.LaneDevice(static_cast<int>(lane));
-    if (!d) d = dynamic_cast<NandDevice*>(l);
+    NandDevice* d = Device(lane);
     return !d || !d->Busy();
+}
+
+std::uint64_t FpgaLanes::ReadyAtNs(unsigned lane)
+{
+    NandDevice* d = Device(lane);
+    return d ? d->ReadyAtNs() : 0;
 }
 
 std::uint16_t FpgaLanes::CompareIgnoreMask()

@@ -25,9 +25,11 @@ public:
     void DataInBurst(unsigned lane, const std::uint16_t* src, std::size_t n) override;
     void DataOutBurst(unsigned lane, std::uint16_t* dst, std::size_t n) override;
     bool Ready(unsigned lane) override;
+    std::uint64_t ReadyAtNs(unsigned lane) override;
     std::uint16_t CompareIgnoreMask() override;
 
 private:
+    NandDevice* Device(unsigned lane);   // null: empty, or not a NAND device model
     FpgaModel& m_fpga;
 };
 

@@ -34,7 +34,12 @@ void FpgaStateMachine::Install()
     }
     m_fpga.At(kSmCtrl).onRead = [this](FpgaReg& r) -> std::uint32_t {
         Advance();
-        return (r.value & 0xFFFF0000u) | (m_op.active ? kBusy : 0) | m_flags;
+        std::uint32_t v = CtrlValue(r);
+        if (skipPolls && m_op.active && !m_op.stalled && PollRun(v)) {
+            SkipAhead();
+            v = CtrlValue(r);
+        }
+        return v;
     };
     m_fpga.At(kSmCtrl).onWrite = [this](FpgaReg& r, std::uint32_t v) { CtrlWrite(r, v); };
     m_fpga.At(kSmCompQ).onRead = [this](FpgaReg&) -> std::uint32_t { Advance(); return m_compQ; };
@@ -54,6 +59,61 @@ void FpgaStateMachine::Install()
     };
     m_fpga.At(kQsBufOffset).onRead = [qsCheck](FpgaReg& r) -> std::uint32_t { qsCheck(); return r.value; };
     m_fpga.At(kQsBufOffset).onWrite = [this, qsCheck](FpgaReg& r, std::uint32_t v) { qsCheck(); Advance(); r.Store(v); };
+}
+
+std::uint32_t FpgaStateMachine::CtrlValue(const FpgaReg& r) const
+{
+    return (r.value & 0xFFFF0000u) | (m_op.active ? kBusy : 0) | m_flags;
+}
+
+bool FpgaStateMachine::PollRun(std::uint32_t value)
+{
+    // This read is the bus's latest access.
+    const std::uint64_t access = m_bus.accessCount;
+    m_pollRun = access == m_pollAccess + 1 && value == m_pollValue ? m_pollRun + 1 : 1;
+    m_pollAccess = access;
+    m_pollValue = value;
+    return m_pollRun > kPollsBeforeSkip;
+}
+
+// The module is polling, and nothing it reads changes until the transfer
+// ends: the transfer's steps run at once, each at the simulated time it is
+// due, while every lane tells when it will be ready, no lane hangs past the
+// time-out and the step lies within skipLimitNs of the transfer's start.
+// The module's poll loops then behave as on the board: such a transfer ends
+// well inside their budgets, so only the number of polls that see it busy
+// shrinks. A hung lane, a stalled transfer or the rest of a longer one is
+// polled poll by poll, with the board's time-outs and times.
+void FpgaStateMachine::SkipAhead()
+{
+    while (m_op.active && !m_op.stalled) {
+        std::uint64_t readyAt = 0;
+        if (!LanesReadyAt(readyAt)) return;
+        std::uint64_t at = m_op.next;
+        if ((m_op.phase == Phase::WaitReady || m_op.phase == Phase::ReadWait) && readyAt > at) {
+            if (readyAt > m_op.deadline) return;
+            // Samples fall every readyPollNs from the current one, the last at the time-out.
+            const std::uint64_t poll = std::max<std::uint64_t>(timing.readyPollNs, 1);
+            at = std::min(at + (readyAt - at + poll - 1) / poll * poll, m_op.deadline);
+        }
+        if (at > m_op.startNs + skipLimitNs) return;
+        const std::uint64_t now = m_bus.NowNs();
+        if (at > now) m_bus.AdvanceNs(at - now);
+        m_op.next = at;
+        Step();
+    }
+}
+
+bool FpgaStateMachine::LanesReadyAt(std::uint64_t& readyAt) const
+{
+    readyAt = 0;
+    for (unsigned lane = 0; lane < 4; ++lane) {
+        if (!(m_op.lanes & (1u << lane))) continue;
+        const std::uint64_t r = m_lanes.ReadyAtNs(lane);
+        if (r == SmLanes::kUnknown || r == SmLanes::kNever) return false;
+        readyAt = std::max(readyAt, r);
+    }
+    return true;
 }
 
 void FpgaStateMachine::CtrlWrite(FpgaReg& r, std::uint32_t value)
@@ -122,6 +182,7 @@ void FpgaStateMachine::Start(std::uint32_t startBit)
     const std::uint64_t now = m_bus.NowNs();
     const std::uint64_t cycles = op.program ? 2u + op.addrBytes + op.length : 1u + op.addrBytes + (op.twoByteRead ? 1 : 0);
     op.next = now + cycles * op.cycleNs;
+    op.startNs = now;
     op.phase = Phase::Input;
     op.active = true;
     op.logIndex = m_log.size();

@@ -45,6 +45,12 @@ public:
     }
     // The lane's ready/busy line now.
     virtual bool Ready(unsigned lane) = 0;
+    // When the line goes high, as far as the lane can tell ahead while only
+    // the state machine drives it: kNever for a hung device; kUnknown makes
+    // the state machine sample it step by step.
+    static constexpr std::uint64_t kNever = UINT64_MAX;
+    static constexpr std::uint64_t kUnknown = UINT64_MAX - 1;
+    virtual std::uint64_t ReadyAtNs(unsigned) { return kUnknown; }
     // Data bits the compare-mask port tells the pin engine to ignore.
     virtual std::uint16_t CompareIgnoreMask() { return 0; }
 };
@@ -63,6 +69,10 @@ public:
         std::uint64_t readyPollNs = 200;     // how often the ready lines are sampled
         std::uint64_t readyTimeoutNs = 2000000;
     };
+    // Consecutive control-register reads, with no other board access among
+    // them and all finding the same running transfer, that make the module's
+    // poll loop: the next one moves simulated time ahead (see SkipAhead).
+    static constexpr unsigned kPollsBeforeSkip = 4;
 
     // One transfer as it was started, for tests.
     struct Transfer {
@@ -97,6 +107,12 @@ public:
     void StallNextTransfer() { m_stallNext = true; }
 
     Timing timing;
+    // Off: every poll costs its bus access, as the board spends it.
+    bool skipPolls = true;
+    // How far from its start a transfer's polls may be moved over: the
+    // state machine's own ready time-out, which the module's poll budgets
+    // for a transfer cover several times.
+    std::uint64_t skipLimitNs = 2000000;
     const std::vector<Transfer>& Transfers() const { return m_log; }
     // Times the reset bit went up and down, in order.
     const std::vector<std::pair<std::uint64_t, bool>>& ResetEdges() const { return m_resetEdges; }
@@ -119,10 +135,20 @@ private:
         Phase phase = Phase::Input;
         std::uint64_t next = 0;
         std::uint64_t deadline = 0;
+        std::uint64_t startNs = 0;
         std::size_t logIndex = 0;
     };
 
     void Step();
+    // The value a control-register read shows now.
+    std::uint32_t CtrlValue(const FpgaReg& r) const;
+    // Counts a control-register read into the current run of identical polls;
+    // true once the run is long enough to skip.
+    bool PollRun(std::uint32_t value);
+    void SkipAhead();
+    // When every lane of the transfer is ready; false when a lane hangs or
+    // cannot tell ahead.
+    bool LanesReadyAt(std::uint64_t& readyAt) const;
     void Start(std::uint32_t startBit);
     void Finish();
     void ResetAll();
@@ -154,6 +180,9 @@ private:
     bool m_ring = false;           // data in the Quickstride page RAM ring
 
     Op m_op;
+    std::uint64_t m_pollAccess = 0;   // bus access count at the last control read
+    std::uint32_t m_pollValue = 0;    // what it showed
+    unsigned m_pollRun = 0;           // identical reads in a row
     std::vector<std::uint8_t> m_dataBytes;   // scratch of FetchData
     std::vector<std::uint16_t> m_data;       // the running transfer's data units
     std::vector<std::uint16_t> m_dataLines;  // the same as an 8-bit lane drives them

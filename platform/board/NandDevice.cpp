@@ -41,20 +41,24 @@ NandGeometry NandGeometry::SmallPage512()
     return g;
 }
 
-NandDevice::NandDevice(const SimBus& clock, NandGeometry g) : m_clock(clock), m_geo(g)
+NandDevice::NandDevice(const SimBus& clock, NandGeometry g, std::shared_ptr<NandPageStore> store)
+    : m_clock(clock), m_geo(g), m_store(store ? std::move(store) : std::make_shared<NandPageStore>())
 {
     if (g.busWidth != 8 && g.busWidth != 16) throw NandContractError("NAND: bus width must be 8 or 16");
     if (g.pagesPerBlock == 0 || (g.pagesPerBlock & (g.pagesPerBlock - 1)))
         throw NandContractError("NAND: pages per block must be a power of two");
     if (g.dies == 0) throw NandContractError("NAND: at least one die");
     m_busyUntil.assign(g.dies, 0);
-    m_register.assign(g.PageWords(), ErasedWord());
+    m_regOwn.assign(g.PageBytes(), 0xFF);
+    m_regBytes = m_regOwn.data();
     m_pageWords = g.PageWords();
 }
 
 void NandDevice::Violation(const std::string& what) const { throw NandContractError("NAND: " + what); }
 
 bool NandDevice::Busy() const { return m_stuckBusy || m_clock.NowNs() < m_busyUntil[m_statusDie]; }
+
+std::uint64_t NandDevice::ReadyAtNs() const { return m_stuckBusy ? UINT64_MAX : m_busyUntil[m_statusDie]; }
 
 std::uint8_t NandDevice::Status() const
 {
@@ -87,48 +91,64 @@ void NandDevice::ReadBurst(std::uint16_t* dst, std::size_t n)
         for (std::size_t i = 0; i < n; ++i) dst[i] = ReadCycle();
         return;
     }
+    const std::uint32_t first = m_col;
     m_col += static_cast<std::uint32_t>(n);
-    if (m_registerErased) {
+    if (!m_regBytes) {
         std::fill(dst, dst + n, std::uint16_t{0xFFFF});   // DataLines of an erased word, either width
         return;
     }
-    const std::uint16_t* src = m_register.data() + (m_col - n);
     if (m_geo.busWidth == 16) {
-        std::copy(src, src + n, dst);
+        for (std::size_t i = 0; i < n; ++i) dst[i] = UnitAt(m_regBytes, first + static_cast<std::uint32_t>(i));
         return;
     }
-    // 8-bit bus: the upper data lines float high. Four words at a time; the
-    // masks act on each 16-bit word alike in either byte order.
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        std::uint64_t w;
-        std::memcpy(&w, src + i, sizeof w);
-        w = (w & 0x00FF00FF00FF00FFull) | 0xFF00FF00FF00FF00ull;
-        std::memcpy(dst + i, &w, sizeof w);
-    }
-    for (; i < n; ++i) dst[i] = DataLines(src[i]);
+    // 8-bit bus: the upper data lines float high.
+    const std::uint8_t* src = m_regBytes + first;
+    for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<std::uint16_t>(0xFF00 | src[i]);
 }
 
-std::vector<std::uint16_t>& NandDevice::Register()
+void NandDevice::SetUnit(std::uint8_t* bytes, std::uint32_t column, std::uint16_t v) const
 {
-    if (m_registerErased) {
-        std::fill(m_register.begin(), m_register.end(), ErasedWord());
-        m_registerErased = false;
+    if (m_geo.busWidth == 8) {
+        bytes[column] = static_cast<std::uint8_t>(v);
+    } else {
+        bytes[2 * column] = static_cast<std::uint8_t>(v);
+        bytes[2 * column + 1] = static_cast<std::uint8_t>(v >> 8);
     }
-    return m_register;
+}
+
+std::uint8_t* NandDevice::Register()
+{
+    std::uint8_t* own = m_regOwn.data();
+    if (m_regBytes != own) {
+        if (m_regBytes)
+            std::copy(m_regBytes, m_regBytes + m_regOwn.size(), own);
+        else
+            std::fill(m_regOwn.begin(), m_regOwn.end(), std::uint8_t{0xFF});
+        m_regPage.reset();
+        m_regBytes = own;
+    }
+    return own;
+}
+
+void NandDevice::RegisterErased()
+{
+    m_regPage.reset();
+    m_regBytes = nullptr;
 }
 
 void NandDevice::WriteBurst(const std::uint16_t* src, std::size_t n)
 {
-    if (m_mode != Mode::DataIn || m_register.size() - m_col < n) {
+    if (m_mode != Mode::DataIn || m_pageWords - m_col < n) {
         for (std::size_t i = 0; i < n; ++i) WriteCycle(false, false, src[i]);
         return;
     }
-    std::uint16_t* dst = Register().data() + m_col;
-    if (m_geo.busWidth == 8)
-        for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<std::uint16_t>(src[i] & 0xFF);
-    else
-        std::copy(src, src + n, dst);
+    std::uint8_t* reg = Register();
+    if (m_geo.busWidth == 8) {
+        std::uint8_t* dst = reg + m_col;
+        for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<std::uint8_t>(src[i]);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) SetUnit(reg, m_col + static_cast<std::uint32_t>(i), src[i]);
+    }
     m_col += static_cast<std::uint32_t>(n);
 }
 
@@ -152,7 +172,7 @@ std::uint16_t NandDevice::SlowReadCycle()
             if (m_stuckBusy) return 0xFFFF;
             Violation("data read while the device is busy");
         }
-        if (m_col >= m_register.size()) Violation("read past the end of the page at column " + Hex(m_col));
+        if (m_col >= m_pageWords) Violation("read past the end of the page at column " + Hex(m_col));
         return NextDataOut();
     default:
         Violation("read cycle with no data output (last command " + Hex(m_lastCmd) + ")");
@@ -237,8 +257,9 @@ void NandDevice::Command(std::uint8_t cmd)
     case 0x80:
         m_mode = Mode::ProgSetup;
         m_addr.clear();
-        std::fill(m_register.begin(), m_register.end(), ErasedWord());
-        m_registerErased = false;
+        std::fill(m_regOwn.begin(), m_regOwn.end(), std::uint8_t{0xFF});
+        m_regPage.reset();
+        m_regBytes = m_regOwn.data();
         break;
     case 0x10:
         if (m_mode != Mode::DataIn) Violation("program confirm without a complete program address");
@@ -300,8 +321,8 @@ void NandDevice::Address(std::uint8_t a)
 void NandDevice::DataInput(std::uint16_t v)
 {
     if (m_mode != Mode::DataIn) Violation("data write cycle outside a program (last command " + Hex(m_lastCmd) + ")");
-    if (m_col >= m_register.size()) Violation("program data past the end of the page");
-    Register()[m_col++] = v;
+    if (m_col >= m_pageWords) Violation("program data past the end of the page");
+    SetUnit(Register(), m_col++, v);
 }
 
 std::uint32_t NandDevice::DecodeColumn() const
@@ -330,15 +351,17 @@ void NandDevice::StartRead()
     const PageMap& pages = m_otpMode ? m_otpPages : m_pages;
     auto it = pages.find(m_row);
     if (it != pages.end()) {
-        m_register = it->second;
-        m_registerErased = false;
+        m_regPage = it->second;
+        m_regBytes = m_regPage->data();
     } else {
-        m_registerErased = true;
+        RegisterErased();
     }
     if (!m_otpMode) {
         auto [lo, hi] = m_readFlips.equal_range(m_row);
         for (auto f = lo; f != hi;) {
-            Register()[f->second.column] ^= f->second.mask;
+            std::uint8_t* reg = Register();
+            const std::uint32_t c = f->second.column;
+            SetUnit(reg, c, static_cast<std::uint16_t>(UnitAt(reg, c) ^ (f->second.mask & ErasedWord())));
             if (f->second.left && --f->second.left == 0)
                 f = m_readFlips.erase(f);
             else
@@ -360,22 +383,28 @@ void NandDevice::ConfirmProgram()
     m_fail = !m_otpMode && (m_failProgram.count((std::uint64_t{block} << 32) | page) ||
                             m_failProgram.count((std::uint64_t{block} << 32) | kAllPages));
     if (!m_fail) {
-        const std::vector<std::uint16_t>& reg = Register();
+        const std::uint8_t* reg = Register();
         PageMap& pages = m_otpMode ? m_otpPages : m_pages;
+        const std::uint64_t key = m_otpMode ? (kOtpKey | m_row) : m_row;
         auto it = pages.find(m_row);
-        const std::uint16_t erased = ErasedWord();
-        std::vector<std::uint16_t> cur =
-            it != pages.end() ? it->second : std::vector<std::uint16_t>(m_geo.PageWords(), erased);
-        bool any = false;
-        for (std::size_t c = 0; c < cur.size(); ++c) {
-            // Words sent as all ones leave the cells alone (partial programming,
-            // bad-block marks); any other word must not ask a 0 cell for a 1.
-            if (reg[c] != erased && (reg[c] & ~cur[c] & erased))
-                Violation("program of row " + Hex(m_row) + " would turn a 0 bit back to 1 at column " + Hex(c));
-            cur[c] &= reg[c];
-            any = any || cur[c] != erased;
+        const std::size_t n = m_regOwn.size();
+        if (it == pages.end()) {
+            // Onto erased cells the page becomes what was sent.
+            if (std::any_of(reg, reg + n, [](std::uint8_t b) { return b != 0xFF; })) Hold(pages, key, m_row, reg);
+        } else {
+            const std::uint8_t* cur = it->second->data();
+            const std::uint16_t erased = ErasedWord();
+            m_scratch.resize(n);
+            for (std::uint32_t c = 0; c < m_pageWords; ++c) {
+                // Words sent as all ones leave the cells alone (partial programming,
+                // bad-block marks); any other word must not ask a 0 cell for a 1.
+                const std::uint16_t w = UnitAt(reg, c), old = UnitAt(cur, c);
+                if (w != erased && (w & ~old & erased))
+                    Violation("program of row " + Hex(m_row) + " would turn a 0 bit back to 1 at column " + Hex(c));
+                SetUnit(m_scratch.data(), c, static_cast<std::uint16_t>(old & w));
+            }
+            if (std::memcmp(m_scratch.data(), cur, n) != 0) Hold(pages, key, m_row, m_scratch.data());
         }
-        if (any) pages[m_row] = std::move(cur);
     }
     StartBusy(die, timings.programNs);
 }
@@ -392,6 +421,11 @@ void NandDevice::ConfirmErase()
     if (!m_fail)
         for (std::uint32_t p = 0; p < m_geo.pagesPerBlock; ++p) m_pages.erase(block * m_geo.pagesPerBlock + p);
     StartBusy(DieOf(row), timings.eraseNs);
+}
+
+void NandDevice::Hold(PageMap& pages, std::uint64_t key, std::uint32_t row, const std::uint8_t* bytes)
+{
+    pages[row] = m_store->Intern(key, bytes, m_regOwn.size());
 }
 
 // ---- faults and direct access ----
@@ -418,37 +452,48 @@ void NandDevice::FlipStored(std::uint32_t row, std::uint32_t column, std::uint16
     SetWord(row, column, static_cast<std::uint16_t>(Word(row, column) ^ mask));
 }
 
+void NandDevice::CheckWord(std::uint32_t row, std::uint32_t column, std::uint32_t rows, const char* what) const
+{
+    if (row >= rows || column >= m_pageWords) Violation(what);
+}
+
 std::uint16_t NandDevice::Word(std::uint32_t row, std::uint32_t column) const
 {
-    if (row >= m_geo.Rows() || column >= m_geo.PageWords()) Violation("word outside the device");
+    CheckWord(row, column, m_geo.Rows(), "word outside the device");
     auto it = m_pages.find(row);
-    if (it == m_pages.end()) return ErasedWord();
-    return it->second[column];
+    return it == m_pages.end() ? ErasedWord() : UnitAt(it->second->data(), column);
 }
 
 void NandDevice::SetWord(std::uint32_t row, std::uint32_t column, std::uint16_t v)
 {
-    if (row >= m_geo.Rows() || column >= m_geo.PageWords()) Violation("word outside the device");
-    const std::uint16_t erased = ErasedWord();
-    auto& page = m_pages[row];
-    if (page.empty()) page.assign(m_geo.PageWords(), erased);
-    page[column] = static_cast<std::uint16_t>(v & erased);
+    CheckWord(row, column, m_geo.Rows(), "word outside the device");
+    const auto value = static_cast<std::uint16_t>(v & ErasedWord());
+    auto it = m_pages.find(row);
+    if (it != m_pages.end() && it->second.use_count() == 1) {
+        SetUnit(it->second->data(), column, value);   // no other device or register sees it
+        return;
+    }
+    m_scratch.assign(m_regOwn.size(), 0xFF);
+    if (it != m_pages.end()) std::copy(it->second->begin(), it->second->end(), m_scratch.begin());
+    SetUnit(m_scratch.data(), column, value);
+    Hold(m_pages, row, row, m_scratch.data());
 }
 
 std::vector<std::uint16_t> NandDevice::Page(std::uint32_t row) const
 {
     if (row >= m_geo.Rows()) Violation("row outside the device");
+    std::vector<std::uint16_t> words(m_pageWords, ErasedWord());
     auto it = m_pages.find(row);
-    if (it != m_pages.end()) return it->second;
-    return std::vector<std::uint16_t>(m_geo.PageWords(), ErasedWord());
+    if (it != m_pages.end())
+        for (std::uint32_t c = 0; c < m_pageWords; ++c) words[c] = UnitAt(it->second->data(), c);
+    return words;
 }
 
 std::uint16_t NandDevice::OtpWord(std::uint32_t page, std::uint32_t column) const
 {
-    if (page >= otp.pages || column >= m_geo.PageWords()) Violation("OTP word outside the area");
+    CheckWord(page, column, otp.pages, "OTP word outside the area");
     auto it = m_otpPages.find(page);
-    if (it == m_otpPages.end()) return ErasedWord();
-    return it->second[column];
+    return it == m_otpPages.end() ? ErasedWord() : UnitAt(it->second->data(), column);
 }
 
 }  // namespace sim

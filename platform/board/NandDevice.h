@@ -1,12 +1,14 @@
 // A NAND flash device on one socket: decodes the command, address and data
 // cycles the pin engine sends, keeps its pages sparsely (an erased page costs
-// nothing) and is busy for simulated time after a read, program, erase or
-// reset. Faults are configuration. A cycle the part's contract does not allow
+// nothing; an 8-bit part stores bytes; pages equal on several devices of a
+// board are stored once, see NandPageStore) and is busy for simulated time
+// after a read, program, erase or reset. Faults are configuration. A cycle the part's contract does not allow
 // (address out of range, data past the page end, a 0 bit programmed back to 1,
 // a command while busy) throws NandContractError.
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "FpgaModel.h"
+#include "NandPageStore.h"
 #include "SimBus.h"
 
 namespace sim {
@@ -36,6 +39,7 @@ struct NandGeometry {
     bool smallPage = false;
 
     std::uint32_t PageWords() const { return (mainBytes + spareBytes) / (busWidth / 8); }
+    std::uint32_t PageBytes() const { return mainBytes + spareBytes; }
     std::uint32_t MainWords() const { return mainBytes / (busWidth / 8); }
     unsigned ColCycles() const { return smallPage ? 1 : 2; }
     std::uint32_t Rows() const { return blocks * dies * pagesPerBlock; }
@@ -60,7 +64,10 @@ struct NandOtp {
 
 class NandDevice : public NandLane {
 public:
-    explicit NandDevice(const SimBus& clock, NandGeometry g = NandGeometry::Part4G());
+    // store: where the pages live, shared with the other devices of a board
+    // (null: a store of the device's own).
+    explicit NandDevice(const SimBus& clock, NandGeometry g = NandGeometry::Part4G(),
+                        std::shared_ptr<NandPageStore> store = nullptr);
 
     // ---- configuration ----
     const NandGeometry& Geometry() const { return m_geo; }
@@ -93,6 +100,8 @@ public:
     bool InOtpMode() const { return m_otpMode; }
     bool Busy() const;
     std::uint8_t Status() const;
+    // When the die the status reports on becomes ready (never while stuck busy).
+    std::uint64_t ReadyAtNs() const;
 
     // Counters for tests.
     unsigned reads = 0, programs = 0, erases = 0, resets = 0;
@@ -105,7 +114,9 @@ public:
 
 private:
     enum class Mode { Idle, ReadSetup, ReadId, ProgSetup, EraseSetup, Status, DataOut, IdOut, DataIn };
-    using PageMap = std::unordered_map<std::uint32_t, std::vector<std::uint16_t>>;
+    using PageMap = std::unordered_map<std::uint32_t, NandPageStore::Page>;
+    // Store keys: the row, with this bit for the OTP area.
+    static constexpr std::uint64_t kOtpKey = std::uint64_t{1} << 32;
 
     // n data-out cycles can be served straight from the page register:
     // the common case of a read, with every check of ReadCycle passed.
@@ -116,13 +127,22 @@ private:
     }
     std::uint16_t NextDataOut()
     {
-        const std::uint16_t v = m_registerErased ? ErasedWord() : m_register[m_col];
+        const std::uint16_t v = m_regBytes ? UnitAt(m_regBytes, m_col) : ErasedWord();
         ++m_col;
         return DataLines(v);
     }
     std::uint16_t ErasedWord() const { return m_geo.busWidth == 8 ? 0xFF : 0xFFFF; }
-    // The page register as reads and programs see it (fills a lazily erased one).
-    std::vector<std::uint16_t>& Register();
+    // Word column of a page's bytes (a 16-bit word low byte first).
+    std::uint16_t UnitAt(const std::uint8_t* bytes, std::uint32_t column) const
+    {
+        return m_geo.busWidth == 8 ? bytes[column]
+                                   : static_cast<std::uint16_t>(bytes[2 * column] | (bytes[2 * column + 1] << 8));
+    }
+    void SetUnit(std::uint8_t* bytes, std::uint32_t column, std::uint16_t v) const;
+    // The page register as writes see it: its own bytes (filled from an
+    // erased or stored page it only referred to until now).
+    std::uint8_t* Register();
+    void RegisterErased();
     std::uint16_t SlowReadCycle();
     void Command(std::uint8_t cmd);
     void Address(std::uint8_t a);
@@ -137,9 +157,13 @@ private:
     void StartBusy(unsigned die, std::uint64_t ns);
     [[noreturn]] void Violation(const std::string& what) const;
     std::uint16_t DataLines(std::uint16_t v) const { return m_geo.busWidth == 8 ? (0xFF00 | (v & 0xFF)) : v; }
+    void CheckWord(std::uint32_t row, std::uint32_t column, std::uint32_t rows, const char* what) const;
+    // Makes bytes row's contents (store key: row, or row | kOtpKey).
+    void Hold(PageMap& pages, std::uint64_t key, std::uint32_t row, const std::uint8_t* bytes);
 
     const SimBus& m_clock;
     NandGeometry m_geo;
+    std::shared_ptr<NandPageStore> m_store;
     PageMap m_pages;
     PageMap m_otpPages;
 
@@ -148,11 +172,14 @@ private:
     std::uint8_t m_lastCmd = 0xFF;
     std::vector<std::uint8_t> m_addr;
     unsigned m_areaOffset = 0;               // small-page pointer: 0, 256 or main size
-    std::vector<std::uint16_t> m_register;   // the page register
-    std::uint32_t m_pageWords = 0;           // its size
-    // A read of an erased page leaves the register erased without filling
-    // it: m_register's contents then mean nothing until Register() fills it.
-    bool m_registerErased = false;
+    // The page register: after a read it only refers to the stored page
+    // (m_regPage; null and m_regBytes null: erased); a write or a read flip
+    // gives it its own bytes (m_regOwn). m_regBytes points at what it holds.
+    NandPageStore::Page m_regPage;
+    std::vector<std::uint8_t> m_regOwn;
+    const std::uint8_t* m_regBytes = nullptr;
+    std::uint32_t m_pageWords = 0;           // its size in words
+    std::vector<std::uint8_t> m_scratch;     // a page being programmed
     std::uint32_t m_col = 0;
     std::uint32_t m_row = 0;
     unsigned m_idPos = 0;

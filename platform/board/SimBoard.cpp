@@ -116,7 +116,7 @@ NandDevice& SimBoard::Device(int lane)
 NandDevice& SimBoard::InsertDevice(int lane, const NandGeometry& g)
 {
     auto& d = m_devices.at(static_cast<std::size_t>(lane));
-    d = std::make_unique<NandDevice>(m_bus, g);
+    d = std::make_unique<NandDevice>(m_bus, g, m_pageStore);
     m_fpga.AttachLane(lane, d.get());
     return *d;
 }

@@ -75,10 +75,12 @@ public:
     FpgaEngines& Engines() { return m_engines; }
 
     // Sockets: lane i holds Device(i); an empty socket floats its data lines high.
+    // The devices keep their pages in one store: equal pages are held once.
     NandDevice& Device(int lane);
     bool HasDevice(int lane) const { return m_devices.at(static_cast<std::size_t>(lane)) != nullptr; }
     NandDevice& InsertDevice(int lane, const NandGeometry& g = NandGeometry::Part4G());
     void RemoveDevice(int lane);
+    const NandPageStore& PageStore() const { return *m_pageStore; }
 
     std::uintptr_t FpgaRegAddr(int index) override { return fpga::kWindowBase + fpga::RegOffset(index); }
     std::uintptr_t SinglePortAddr() override { return fpga::kWindowBase + fpga::kSinglePort; }
@@ -101,6 +103,7 @@ private:
     MassStorageRegs m_ms;
     QsWindow m_qsWindow{m_fpga};
     FpgaEngines m_engines{m_bus, m_fpga, m_ms};
+    std::shared_ptr<NandPageStore> m_pageStore = std::make_shared<NandPageStore>();
     std::array<std::unique_ptr<NandDevice>, 4> m_devices;
 };
 

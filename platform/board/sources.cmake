@@ -3,6 +3,7 @@ list(APPEND PLATFORM_SOURCES
   platform/board/SimBoard.cpp
   platform/board/FpgaModel.cpp
   platform/board/NandDevice.cpp
+  platform/board/NandPageStore.cpp
   platform/board/FpgaBram.cpp
   platform/board/FpgaStateMachine.cpp
   platform/board/MassStorageEngine.cpp

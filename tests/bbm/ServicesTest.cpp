@@ -160,7 +160,13 @@ TEST(PostBadBlockInfo, LongReportIsPostedInPieces)
     h.Initialize();
     h.Detect();
     std::string full = "Skt4 bad blocks= <30>";
-    for (int b = 100; b < 130; ++b) full += " " + std::to_string(b) + ",";
+    // Appended piece by piece: g++ 12 at -O3 takes " " + std::string for an
+    // overlapping copy (a false -Wrestrict).
+    for (int b = 100; b < 130; ++b) {
+        full += ' ';
+        full += std::to_string(b);
+        full += ',';
+    }
     const auto& log = h.Host().JobLog();
     std::size_t first = 0;
     while (first < log.size() && log[first].rfind("Skt4", 0) != 0) ++first;

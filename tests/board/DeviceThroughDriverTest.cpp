@@ -39,6 +39,16 @@ protected:
         ASSERT_GT(WaitReady(30), 1) << "a page read takes time";
         Cmd(0x00);
     }
+    // Block erase command, row address and confirm; the devices then erase.
+    void Erase(std::uint32_t block)
+    {
+        Cmd(0x60);
+        const std::uint32_t row = block * 64;
+        AddrAll(static_cast<std::uint8_t>(row));
+        AddrAll(static_cast<std::uint8_t>(row >> 8));
+        AddrAll(static_cast<std::uint8_t>(row >> 16));
+        Cmd(0xD0);
+    }
     void Program(std::uint32_t block, std::uint32_t page, std::vector<unsigned char>& data)
     {
         Cmd(0x80);
@@ -83,12 +93,8 @@ TEST_F(DeviceDrive, ProgramReadBackAndErase)
     ReadSetup(5, 3);
     for (unsigned i = 0; i < 64; ++i) ASSERT_EQ(api->m_pSinglePort.Read() & 0xFF, data[i]);
 
-    Cmd(0x60);
+    Erase(5);
     const std::uint32_t row = 5 * 64;
-    AddrAll(static_cast<std::uint8_t>(row));
-    AddrAll(static_cast<std::uint8_t>(row >> 8));
-    AddrAll(static_cast<std::uint8_t>(row >> 16));
-    Cmd(0xD0);
     const int polls = WaitReady(30000);
     EXPECT_GT(polls, 750) << "an erase outlasts a program";
     EXPECT_EQ(StatusFailMask(), 0u);
@@ -143,6 +149,65 @@ TEST_F(DeviceDrive, FactoryMarkReadInTheSpareArea)
         api->m_pComparePort = 0xFF;
         EXPECT_EQ(api->m_pGangPort.Read(), page == 0 ? 0x1 : 0x8);
     }
+}
+
+// A gang job programs the same pages into every socket: the board holds each
+// such page once, and whatever later changes one device's copy (a stored bit
+// flip, programming more bits of the page) changes that device alone.
+TEST_F(DeviceDrive, EqualPagesHeldOnceUntilOneDeviceChangesItsCopy)
+{
+    const sim::NandPageStore& store = board.PageStore();
+    ASSERT_EQ(store.PagesHeld(), 0u);
+    std::vector<std::vector<unsigned char>> pages = {Pattern(11), Pattern(12), Pattern(13)};
+    for (std::uint32_t p = 0; p < pages.size(); ++p) Program(7, p, pages[p]);
+    EXPECT_EQ(store.PagesHeld(), 3u);
+    EXPECT_EQ(store.BytesHeld(), 3u * kPage);
+
+    // What each device should hold from here on, changed alongside the devices.
+    std::vector<std::vector<std::vector<unsigned char>>> expected(4, pages);
+    board.Device(2).FlipStored(7 * 64 + 1, 100, 0x10);
+    expected[2][1][100] ^= 0x10;
+    EXPECT_EQ(store.PagesHeld(), 4u);
+
+    // Lane 0 alone programs more zero bits into its page 0 (all-ones filler
+    // elsewhere leaves the cells alone).
+    std::vector<unsigned char> more(kPage, 0xFF);
+    more[4100] = static_cast<unsigned char>(pages[0][4100] & 0x0F);
+    expected[0][0][4100] = more[4100];
+    board.JobLanesSet(0x1);
+    Program(7, 0, more);
+    board.JobLanesSet(0xF);
+    EXPECT_EQ(StatusFailMask(), 0u);
+    EXPECT_EQ(store.PagesHeld(), 5u);
+    EXPECT_EQ(store.BytesHeld(), 5u * kPage);
+
+    // Each device's dump of the block, byte by byte.
+    for (int lane = 0; lane < 4; ++lane) {
+        std::vector<unsigned char> dump, want;
+        for (std::uint32_t p = 0; p < 64; ++p) {
+            for (std::uint16_t w : board.Device(lane).Page(7 * 64 + p)) dump.push_back(static_cast<unsigned char>(w));
+            if (p < pages.size())
+                want.insert(want.end(), expected[lane][p].begin(), expected[lane][p].end());
+            else
+                want.insert(want.end(), kPage, 0xFF);
+        }
+        EXPECT_EQ(dump, want) << "lane " << lane;
+    }
+
+    // The read path: only lane 2 shows its flipped bit.
+    ReadSetup(7, 1);
+    MaskPort() = 0xFF00;
+    unsigned long out[4] = {0, 0, 0, 0};
+    EXPECT_EQ(api->DataCompareBuff8(pages[1].data(), kPage, 0, out), 0x4);
+    EXPECT_EQ(out[2], 100ul | (1ul << 24));
+
+    // Erasing the block on every device lets go of every buffer, once the
+    // page registers hold an erased page instead of page 1.
+    ReadSetup(7, 5);
+    Erase(7);
+    ASSERT_GT(WaitReady(30000), 0);
+    EXPECT_EQ(store.PagesHeld(), 0u);
+    EXPECT_EQ(store.BytesHeld(), 0u);
 }
 
 }  // namespace

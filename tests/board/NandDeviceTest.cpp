@@ -1,6 +1,8 @@
 // The device model's own contract, cycle by cycle.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "NandDevice.h"
 
 namespace {
@@ -166,6 +168,56 @@ TEST(NandDevice, SixteenBitBus)
     n.Cmd(0x30);
     n.Settle();
     EXPECT_EQ(n.Read(), 0x1234);
+}
+
+// Two 16-bit devices on one store: a word is stored low byte first and an
+// equal page is held once; more bits programmed on one device, or an OTP page
+// with the same contents, are held apart.
+TEST(NandDevice, SharedStoreKeepsDevicesApart)
+{
+    NandGeometry g = NandGeometry::LargePage2K();
+    g.busWidth = 16;
+    sim::SimBus bus;
+    auto store = std::make_shared<sim::NandPageStore>();
+    NandDevice a(bus, g, store), b(bus, g, store);
+    a.otp.entry = b.otp.entry = {0x29, 0x17};
+    a.otp.pages = b.otp.pages = 2;
+    auto program = [&](NandDevice& d, std::uint32_t col, std::uint32_t row, std::uint16_t v) {
+        d.WriteCycle(true, false, 0x80);
+        for (std::uint32_t x : {col, col >> 8, row, row >> 8}) d.WriteCycle(false, true, static_cast<std::uint8_t>(x));
+        d.WriteCycle(false, false, v);
+        d.WriteCycle(true, false, 0x10);
+        bus.AdvanceNs(1'000'000);
+    };
+    program(a, 3, 1, 0x12F4);
+    program(b, 3, 1, 0x12F4);
+    EXPECT_EQ(store->PagesHeld(), 1u);
+    EXPECT_EQ(store->BytesHeld(), 2112u);
+    program(b, 3, 1, 0x1234);   // fewer ones in the same word
+    EXPECT_EQ(store->PagesHeld(), 2u);
+    EXPECT_EQ(a.Word(1, 3), 0x12F4);
+    EXPECT_EQ(b.Word(1, 3), 0x1234);
+    // Word 3 asks its cells 0x12F4 -> 0x1204: fine; a 0 bit back to 1 is not,
+    // judged on the whole 16-bit word.
+    b.WriteCycle(true, false, 0x80);
+    for (std::uint8_t x : {3, 0, 1, 0}) b.WriteCycle(false, true, x);
+    b.WriteCycle(false, false, 0xFF34);
+    EXPECT_THROW(b.WriteCycle(true, false, 0x10), NandContractError);
+    b.WriteCycle(true, false, 0xFF);
+    bus.AdvanceNs(1'000'000);
+
+    for (std::uint8_t c : a.otp.entry) a.WriteCycle(true, false, c);
+    program(a, 3, 1, 0x12F4);
+    EXPECT_EQ(store->PagesHeld(), 3u);   // the OTP page is not the main page of row 1
+    EXPECT_EQ(a.OtpWord(1, 3), 0x12F4);
+    a.FlipStored(1, 3, 0x0010);
+    EXPECT_EQ(a.Word(1, 3), 0x12E4);
+    EXPECT_EQ(b.Word(1, 3), 0x1234);
+    EXPECT_EQ(a.OtpWord(1, 3), 0x12F4);
+    const auto page = a.Page(1);
+    ASSERT_EQ(page.size(), 1056u);
+    EXPECT_EQ(page[3], 0x12E4);
+    EXPECT_EQ(page[4], 0xFFFF);
 }
 
 TEST(NandDevice, DiesAreBusyOnTheirOwn)

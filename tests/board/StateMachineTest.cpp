@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "DriverFixture.h"
@@ -361,6 +363,123 @@ TEST_F(SmPageTest, InterleavedVerifyFailuresAreTheProgramResult)
     api->SM_SetInterleavedVerify(false);
     Load(row + 1, true, d);
     api->SM_DataWriteBuff8(kPage, true);
+    EXPECT_EQ(api->SM_ProgData_GetResult(), 0);
+}
+
+// ---- the module's poll loop ----
+
+// A transfer run to its result once with every poll costing its bus access
+// and once with the board moving over the polls that cannot see a change:
+// the same result and simulated time within a ready sample, far fewer
+// accesses. A hung lane, a stalled transfer or a transfer longer than the
+// skip limit is polled as on the board, so the module's own poll budget runs
+// out as there (a lane time-out keeps the module polling its whole budget; a
+// busy-wait delay past the compare's budget is the module's time-out).
+struct PollCase {
+    const char* name;
+    bool compare;              // a page compare, else a program
+    bool readBack;             // the program's interleaved verify
+    unsigned flipLanes;        // lanes whose next read shows a flipped bit
+    unsigned hungLanes;        // lanes that hang once the cycles are out
+    bool stall;                // the transfer never ends
+    std::uint32_t delayUs;     // busy-wait delay before the ready wait
+    unsigned char result;
+    bool skips;                // the board may move over the polls
+};
+
+class SmPollTest : public SmPageTest, public ::testing::WithParamInterface<PollCase> {
+protected:
+    struct Outcome {
+        unsigned result;
+        std::uint64_t ns;         // from the start to the result
+        std::uint64_t accesses;   // bus accesses of the result call
+    };
+    Outcome Run(bool skip, std::uint32_t row)
+    {
+        const PollCase& c = GetParam();
+        const auto d = PageData(row);
+        if (c.compare) {
+            Load(row, false, d);
+            api->SM_DataWriteBuff8(kPage, false);
+            EXPECT_EQ(api->SM_ProgData_GetResult(), 0);
+        }
+        for (int lane = 0; lane < 4; ++lane)
+            if (c.flipLanes & (1u << lane)) board.Device(lane).FlipOnRead(row, 17, 0x80, 1);
+        PowerUp(PartParms(8, c.delayUs));
+        Sm().skipPolls = skip;
+        api->SM_SetInterleavedVerify(c.readBack);
+        Load(row, false, d);
+        if (c.stall) Sm().StallNextTransfer();
+        const std::uint64_t t0 = board.Bus().NowNs();
+        if (c.compare)
+            api->SM_DataCompareBuff8(kPage, false, true);
+        else
+            api->SM_DataWriteBuff8(kPage, false);
+        if (c.hungLanes) {
+            SendCycles(c.compare ? 1000 : 250000);
+            for (int lane = 0; lane < 4; ++lane)
+                if (c.hungLanes & (1u << lane)) board.Device(lane).SetStuckBusy(true);
+        }
+        const std::uint64_t a0 = board.Bus().accessCount;
+        const unsigned r = c.compare ? api->SM_VerData_GetResult() : api->SM_ProgData_GetResult();
+        Outcome o{r, board.Bus().NowNs() - t0, board.Bus().accessCount - a0};
+        for (int lane = 0; lane < 4; ++lane) board.Device(lane).SetStuckBusy(false);
+        SendCycles(20'000'000);
+        api->SM_SetInterleavedVerify(false);
+        Sm().skipPolls = true;
+        PowerUp();
+        return o;
+    }
+};
+
+TEST_P(SmPollTest, SkippedPollsChangeNothingTheModuleSees)
+{
+    const PollCase& c = GetParam();
+    const Outcome board = Run(false, kPagesPerBlock * 20);
+    const Outcome skipped = Run(true, kPagesPerBlock * 20 + 1);
+    EXPECT_EQ(board.result, c.result);
+    EXPECT_EQ(skipped.result, c.result);
+    if (c.skips) {
+        const auto diff = static_cast<long long>(skipped.ns) - static_cast<long long>(board.ns);
+        EXPECT_LE(std::llabs(diff), static_cast<long long>(2 * Sm().timing.readyPollNs))
+            << "board " << board.ns << " ns, skipped " << skipped.ns << " ns";
+        EXPECT_GT(board.accesses, 1000u);
+        EXPECT_LT(skipped.accesses, 20u);
+    } else {
+        // At most the first cycles of a long transfer are moved over.
+        const auto diff = static_cast<long long>(skipped.ns) - static_cast<long long>(board.ns);
+        EXPECT_LE(std::llabs(diff), static_cast<long long>(Sm().timing.readyPollNs))
+            << "board " << board.ns << " ns, skipped " << skipped.ns << " ns";
+        EXPECT_GE(skipped.accesses + 20, board.accesses);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SmPollTest,
+    ::testing::Values(PollCase{"Program", false, false, 0, 0, false, 0, 0x00, true},
+                      PollCase{"ProgramWithReadBack", false, true, 0x2, 0, false, 0, 0x02, true},
+                      PollCase{"Compare", true, false, 0x4, 0, false, 0, 0x04, true},
+                      PollCase{"ProgramAfterABusyWaitDelay", false, true, 0, 0, false, 500, 0x00, true},
+                      PollCase{"ProgramLanesHang", false, false, 0, 0xA, false, 0, 0xAA, false},
+                      PollCase{"CompareLaneHangs", true, false, 0, 0x1, false, 0, 0x11, false},
+                      PollCase{"StalledTransfer", false, false, 0, 0, true, 0, 0xFF, false},
+                      PollCase{"CompareOutlastsItsPollBudget", true, false, 0, 0, false, 7000, 0xFF, false}),
+    [](const ::testing::TestParamInfo<PollCase>& i) { return std::string(i.param.name); });
+
+// Reads of the control register with other accesses between them are not a
+// poll loop: each costs its own bus time and the transfer runs as it will.
+TEST_F(SmPageTest, ControlReadsAmongOtherAccessesSkipNothing)
+{
+    const auto d = PageData(9);
+    Load(kPagesPerBlock * 21, false, d);
+    api->SM_DataWriteBuff8(kPage, false);
+    const std::uint64_t t0 = board.Bus().NowNs();
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_NE(api->m_pSMCtrlReg.Read() & 0x1, 0u);
+        (void)api->m_SM_COUNT_REG.Read();
+    }
+    EXPECT_TRUE(Sm().Running());
+    EXPECT_LT(board.Bus().NowNs() - t0, 100 * 2 * board.Bus().accessNs);
     EXPECT_EQ(api->SM_ProgData_GetResult(), 0);
 }
 
