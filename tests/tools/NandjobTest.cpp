@@ -290,7 +290,10 @@ TEST_F(NandjobTest, DemoJobPassesOnEverySocket)
     EXPECT_TRUE(Has(r.out, "Bad blocking scheme = Skip Bad Blocks")) << r.out;
     std::size_t at = r.out.find("\noperation ");
     for (const char* op : {"initialize", "power up", "erase", "blankcheck", "program", "verify", "power down"}) {
-        at = r.out.find("\n" + std::string(op) + " ", at);
+        std::string needle = "\n";
+        needle += op;
+        needle += ' ';
+        at = r.out.find(needle, at);
         ASSERT_NE(at, std::string::npos) << op << "\n" << r.out;
         const std::string line = r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
         EXPECT_TRUE(Has(line, " 0 ") && Has(line, "success")) << line;
