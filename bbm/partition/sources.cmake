@@ -2,6 +2,7 @@
 list(APPEND BBM_INCLUDE_DIRS bbm/partition)
 list(APPEND MODULE_SOURCES
   bbm/partition/PartitionCore.cpp
+  bbm/partition/PartitionCoreChecks.cpp
   bbm/partition/PartitionMarks.cpp
   bbm/partition/BBMgr_QualcommMPF.cpp
   bbm/partition/BBMgr_GenericMPF.cpp
