@@ -5,6 +5,8 @@
 // array, partition 0 one to one and the block-7 reports.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "Qmp21Scheme.h"
 #include "VariantTestUtil.h"
 
@@ -237,5 +239,79 @@ TEST(Zelcoria, ShortageNamesThePartitionFromZero)
     skiptest::ExpectOnlyLaneFailed(h, 0x1, "Not enough blocks in partition 3 on DUT4 \n");
     schemetest::ExpectClean(h);
 }
+
+}  // namespace
+
+namespace {
+
+using namespace parttest;
+
+// v2.1 and Zelcoria over random tables, data offsets and bad-block lists
+// with fixed seeds: a whole job through the harness, its invariants, and
+// each data block on the block an independent count gives (partition 0
+// of Zelcoria one to one, a bad block there left unprogrammed).
+class Qmp21Invariants : public ::testing::TestWithParam<skiptest::SeededCase> {};
+
+TEST_P(Qmp21Invariants, RandomTablesOffsetsAndBadBlocks)
+{
+    const skiptest::SeededCase& sc = GetParam();
+    const bool zr = sc.id == kZelcoria;
+    std::mt19937 rng(sc.seed);
+    const Geometry& g = sc.geo;
+    const std::uint32_t off = rng() % 3;
+    const std::vector<Part> parts = RandomTable(rng, g.dev_blocks - off, 5);
+    BadLists bad;
+    for (int lane = 0; lane < 4; ++lane)
+        bad[lane] = skiptest::RandomBlocks(rng, 1, g.dev_blocks, rng() % (g.blk_bad_max + 1));
+    SchemeCase c = PartCase(sc.Name(), sc.id, g, g.dev_blocks,
+                            Qmp21Settings(parts, parts.size() + rng() % 3, BlockWords(g, off)), bad);
+    SchemeHarness h(c);
+    h.Run();
+    unsigned left = skiptest::LanesLeftByBaseCheck(c);
+    for (int lane = 0; lane < 4; ++lane) {
+        const std::vector<Part> skipped(parts.begin() + (zr ? 1 : 0), parts.end());
+        const bool bad7 = zr && parts.size() > 1 && skiptest::Contains(bad[lane], 7);
+        if ((left >> lane & 1) && (LaneShort(bad[lane], skipped) || bad7)) left &= ~(1u << lane);
+    }
+    EXPECT_EQ(h.Host().LanesInJob(), left) << c.name;
+    for (int lane = 0; lane < 4; ++lane) {
+        const bool inJob = (left >> lane) & 1;
+        std::vector<bool> data(g.dev_blocks, false);
+        for (std::size_t n = 0; n < parts.size(); ++n) {
+            const Part& p = parts[n];
+            for (std::uint32_t j = 0; j < p.length; ++j) {
+                const std::uint32_t k = p.start + off + j;
+                data[k] = true;
+                std::int64_t want = skiptest::NthGoodFrom(bad[lane], p.start, j);
+                if (zr && n == 0) want = skiptest::Contains(bad[lane], p.start + j) ? -1 : std::int64_t{p.start} + j;
+                if (!inJob) want = -1;
+                ASSERT_EQ(h.ProgrammedAt(lane, k), want) << c.name << " lane " << lane << " logical " << k;
+                if (want < 0) continue;
+                const auto& blk = h.Device(lane).blocks.at(static_cast<std::uint32_t>(want));
+                ASSERT_EQ(blk.pages.at(g.pages_per_blk - 1), h.ImagePage(k, g.pages_per_blk - 1))
+                    << c.name << " lane " << lane << " logical " << k;
+            }
+        }
+        for (std::uint32_t k = 0; k < g.dev_blocks; ++k) {
+            if (!data[k]) {
+                ASSERT_EQ(h.ProgrammedAt(lane, k), -1) << c.name << " lane " << lane << " logical " << k;
+            }
+        }
+    }
+    schemetest::ExpectClean(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, Qmp21Invariants,
+    ::testing::ValuesIn([] {
+        const std::initializer_list<skiptest::SchemeLabel> schemes = {{kQmp21, "v21"}, {kZelcoria, "zelcoria"}};
+        std::vector<skiptest::SeededCase> v = skiptest::SeededCases({Geometry::ThisPart(40, 6)}, schemes, 300, 2);
+        for (auto& sc : skiptest::SeededCases({Geometry::LargePage2k(96, 10), Geometry::SmallPage512(128, 12),
+                                               Geometry::Bus16(96, 10)},
+                                              schemes, 400, 2))
+            v.push_back(sc);
+        return v;
+    }()),
+    skiptest::SeededCaseName);
 
 }  // namespace
