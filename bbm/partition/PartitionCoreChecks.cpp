@@ -23,7 +23,8 @@ void PartitionCore::CheckStrict(FlashProgAPI* api, std::uint32_t devBlocks, cons
             api->ExceptionThrow(553, __LINE__, src, "Partition End Address exceeds device size.");
         if (m_end[n] < m_start[n])
             api->ExceptionThrow(553, __LINE__, src, "Partition Start address exceeds end address.");
-        if (m_size[n] < m_length[n]) api->ExceptionThrow(553, __LINE__, src, "Partition length exceeds partition size.");
+        if (m_size[n] < m_length[n]) api->ExceptionThrow(553, __LINE__, src,
+            "Partition length exceeds partition size.");
         // An unused previous entry ends at 0xFFFFFFFF: nothing may follow it.
         if (n > 0 && m_start[n] <= m_end[n - 1]) api->ExceptionThrow(553, __LINE__, src, "Partition overlap.");
     }

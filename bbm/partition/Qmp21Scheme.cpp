@@ -64,7 +64,8 @@ bool Qmp21Scheme::BadBlocksReadNotify()
     // The layout needs block 7 good: once per used partition after the first.
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
         bool bad7 = false;
-        for (std::uint32_t i = 0; i < ListedInList(lane); ++i) bad7 = bad7 || m_bad_blk_list[lane][i].bad_blk == kRequiredGoodBlock;
+        for (std::uint32_t i = 0; i < ListedInList(lane); ++i)
+            bad7 = bad7 || m_bad_blk_list[lane][i].bad_blk == kRequiredGoodBlock;
         if (!bad7) continue;
         char text[64];
         std::snprintf(text, sizeof text, "Block#7 is bad on DUT%d \n",

@@ -50,8 +50,10 @@ void QmpCopyScheme::BuildMarks()
     case QmpCopyStyle::kInfinion: {
         // Spare bytes 0, 52 and 53: words 0, 26 and 27 on a 16-bit bus.
         const unsigned short code = partitionmarks::FactoryMarkCode(api, m_dev_word_size, m_src);
-        m_pwSpecialBBmark = m_dev_word_size == 1 ? partitionmarks::BuildAt(api, 55, 54, code, {0, 52, 53}, nullptr, m_src)
-                                                 : partitionmarks::BuildAt(api, 55, 28, code, {0, 26, 27}, nullptr, m_src);
+        if (m_dev_word_size == 1)
+            m_pwSpecialBBmark = partitionmarks::BuildAt(api, 55, 54, code, {0, 52, 53}, nullptr, m_src);
+        else
+            m_pwSpecialBBmark = partitionmarks::BuildAt(api, 55, 28, code, {0, 26, 27}, nullptr, m_src);
         return;
     }
     }

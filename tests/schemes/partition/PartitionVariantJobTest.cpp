@@ -76,7 +76,8 @@ TEST_P(VariantJob, SpecialMarkInTheMainAreaIsSkipped)
     for (int lane = 0; lane < 4; ++lane)
         for (const Part& p : parts)
             for (std::uint32_t j = 0; j < p.length; ++j)
-                ExpectImageBlockAt(lane, p.start + j, testsupport::NthGoodFrom(marked[static_cast<std::size_t>(lane)], p.start, j));
+                ExpectImageBlockAt(lane, p.start + j,
+                    testsupport::NthGoodFrom(marked[static_cast<std::size_t>(lane)], p.start, j));
     engine->PowerDown();
 }
 

@@ -104,7 +104,8 @@ TEST(Qmp21, LengthAboveSizeIsAShortageOfEveryLane)
     h.Initialize();
     EXPECT_TRUE(h.Detect());
     EXPECT_EQ(h.Host().FailReports().size(), 4u);
-    for (const char* line : {"Not enough blocks in partition 0 on DUT4 \n", "Not enough blocks in partition 0 on DUT1 \n"})
+    for (const char* line : {"Not enough blocks in partition 0 on DUT4 \n",
+        "Not enough blocks in partition 0 on DUT1 \n"})
         EXPECT_TRUE(skiptest::LogHas(h.Host().JobLog(), line)) << line;
     schemetest::ExpectClean(h);
 }
@@ -132,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "QMP Partition 0 data run past the device end."},
         InitErrorCase{"overlap", kQmp21, Qmp21Settings({{0, 9, 5}, {9, 19, 5}}, 2),
                       "QMP Partition 1 overlaps QMP Partition 0."},
-        InitErrorCase{"mark_position_on_end_code", kQmp21, Plus(Qmp21Settings({{0, 9, 5}}, 1), {{"BB Mark position", 63}}),
+        InitErrorCase{"mark_position_on_end_code", kQmp21,
+            Plus(Qmp21Settings({{0, 9, 5}}, 1), {{"BB Mark position", 63}}),
                       "Unexpected setting for BB Mark position"},
         InitErrorCase{"zelcoria_partition0_unused", kZelcoria, Qmp21Settings({}, 2),
                       "Unexpected setting for QMP Partition 0 Start"}),
@@ -180,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Zelcoria, PartitionZeroIsOneToOneAndABadBlockThereHasNone)
 {
     const Geometry g = Geometry::ThisPart(110, 4);
-    SchemeHarness h(PartCase("zr-one-to-one", kZelcoria, g, 100, Qmp21Settings({{0, 99, 100}}, 1), {{{40}, {}, {}, {}}}));
+    SchemeHarness h(PartCase("zr-one-to-one", kZelcoria, g, 100, Qmp21Settings({{0, 99, 100}}, 1),
+        {{{40}, {}, {}, {}}}));
     h.Run();
     EXPECT_TRUE(h.Host().FailReports().empty());
     EXPECT_TRUE(h.Scheme()->BBMDisturbBlankCheck());
@@ -197,7 +200,8 @@ TEST(Zelcoria, OffsetPartitionZeroAndSkippedLaterPartitions)
 {
     const Geometry g = Geometry::ThisPart(64, 4);
     const std::vector<Part> parts = {{0, 9, 9}, {10, 19, 8}};
-    SchemeHarness h(PartCase("zr-offset", kZelcoria, g, 0, Qmp21Settings(parts, 2, BlockWords(g, 1)), {{{5, 12}, {}, {}, {}}}));
+    SchemeHarness h(PartCase("zr-offset", kZelcoria, g, 0, Qmp21Settings(parts, 2, BlockWords(g, 1)),
+        {{{5, 12}, {}, {}, {}}}));
     h.Construct();
     h.Initialize();
     EXPECT_FALSE(h.Detect());
@@ -214,7 +218,8 @@ TEST(Zelcoria, OffsetPartitionZeroAndSkippedLaterPartitions)
 TEST(Zelcoria, BlockSevenBadIsReportedOncePerLaterPartition)
 {
     const std::vector<Part> parts = {{0, 9, 8}, {10, 19, 8}, {20, 29, 8}};
-    SchemeHarness h(PartCase("zr-block7", kZelcoria, Geometry::ThisPart(64), 0, Qmp21Settings(parts, 3), {{{}, {}, {7}, {}}}));
+    SchemeHarness h(PartCase("zr-block7", kZelcoria, Geometry::ThisPart(64), 0, Qmp21Settings(parts, 3),
+        {{{}, {}, {7}, {}}}));
     h.Construct();
     h.Initialize();
     EXPECT_FALSE(h.Detect());
@@ -232,7 +237,8 @@ TEST(Zelcoria, BlockSevenBadIsReportedOncePerLaterPartition)
 TEST(Zelcoria, ShortageNamesThePartitionFromZero)
 {
     const std::vector<Part> parts = {{0, 9, 8}, {10, 19, 8}, {20, 29, 8}, {30, 39, 9}};
-    SchemeHarness h(PartCase("zr-short3", kZelcoria, Geometry::ThisPart(64), 0, Qmp21Settings(parts, 4), {{{31, 33}, {}, {}, {}}}));
+    SchemeHarness h(PartCase("zr-short3", kZelcoria, Geometry::ThisPart(64), 0, Qmp21Settings(parts, 4),
+        {{{31, 33}, {}, {}, {}}}));
     h.Construct();
     h.Initialize();
     EXPECT_FALSE(h.Detect());

@@ -75,12 +75,16 @@ TEST_P(SpBbmSettings, LimitsKeepTheDefaults)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpBbmSettings,
-    ::testing::Values(SpSettingsCase{"pages_past_the_block_keep_2", {{"BBM location Page within Block", 60}, {"BBM location Pages", 5}}, 60, 2, 0, 1},
-                      SpSettingsCase{"pages_to_the_end", {{"BBM location Page within Block", 60}, {"BBM location Pages", 4}}, 60, 4, 0, 1},
+    ::testing::Values(SpSettingsCase{"pages_past_the_block_keep_2",
+        {{"BBM location Page within Block", 60}, {"BBM location Pages", 5}}, 60, 2, 0, 1},
+                      SpSettingsCase{"pages_to_the_end",
+                          {{"BBM location Page within Block", 60}, {"BBM location Pages", 4}}, 60, 4, 0, 1},
                       SpSettingsCase{"first_page_past_the_block", {{"BBM location Page within Block", 64}}, 0, 2, 0, 1},
                       SpSettingsCase{"location_past_the_main_area", {{"BBM location in Main Area", 4096}}, 0, 2, 0, 1},
-                      SpSettingsCase{"bytes_to_the_main_end", {{"BBM location in Main Area", 4000}, {"BBM bytes in Main Area", 96}}, 0, 2, 4000, 96},
-                      SpSettingsCase{"bytes_past_the_main_end", {{"BBM location in Main Area", 4000}, {"BBM bytes in Main Area", 97}}, 0, 2, 4000, 1}),
+                      SpSettingsCase{"bytes_to_the_main_end",
+                          {{"BBM location in Main Area", 4000}, {"BBM bytes in Main Area", 96}}, 0, 2, 4000, 96},
+                      SpSettingsCase{"bytes_past_the_main_end",
+                          {{"BBM location in Main Area", 4000}, {"BBM bytes in Main Area", 97}}, 0, 2, 4000, 1}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(SpBbm, SixteenBitOddByteCountComparesTheLowByteLast)
@@ -204,20 +208,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ArrayCase{"marvell", kMarvell, Geometry::ThisPart(64), {}, true, {3, 0, 0, 0, 0, 3, 15}},
         ArrayCase{"marvell_bus16", kMarvell, Geometry::Bus16(64), {}, true, {1, 0, 0, 0, 0, 1, 15}},
-        ArrayCase{"infinion", kInfinion, Geometry::ThisPart(64), {}, true, MarkArray(55, {{0, 3}, {52, 3}, {53, 3}}, 54)},
-        ArrayCase{"infinion_bus16", kInfinion, Geometry::Bus16(64), {}, true, MarkArray(29, {{0, 1}, {26, 1}, {27, 1}}, 28)},
-        ArrayCase{"infinion_small_page", kInfinion, Geometry::SmallPage512(64), {}, false, MarkArray(55, {{0, 3}, {52, 3}, {53, 3}}, 54)},
+        ArrayCase{"infinion", kInfinion, Geometry::ThisPart(64), {}, true,
+            MarkArray(55, {{0, 3}, {52, 3}, {53, 3}}, 54)},
+        ArrayCase{"infinion_bus16", kInfinion, Geometry::Bus16(64), {}, true,
+            MarkArray(29, {{0, 1}, {26, 1}, {27, 1}}, 28)},
+        ArrayCase{"infinion_small_page", kInfinion, Geometry::SmallPage512(64), {}, false,
+            MarkArray(55, {{0, 3}, {52, 3}, {53, 3}}, 54)},
         ArrayCase{"mlc_offset2", kMlc, Geometry::ThisPart(64), kValid2, true, MarkArray(64, {{0, 3}, {2, 3}}, 63)},
         ArrayCase{"mlc_small_page", kMlc, Geometry::SmallPage512(64), {}, true, MarkArray(64, {{0, 3}, {5, 3}}, 63)},
         ArrayCase{"dunstow", kDunstow, Geometry::ThisPart(64), {}, true, MarkArray(64, {{0, 3}}, 63)},
-        ArrayCase{"dunstow_v2_bus16_masks2", kDunstowV2, Bus16Small(), Plus(kValid2, {{"Bad Block Mark Masks", 2}}), true,
+        ArrayCase{"dunstow_v2_bus16_masks2", kDunstowV2, Bus16Small(), Plus(kValid2, {{"Bad Block Mark Masks", 2}}),
+            true,
                   MarkArray(64, {{0, 5}, {2, 5}, {5, 5}}, 63)},
         ArrayCase{"omap_this_part", kOmap, Geometry::ThisPart(64), {}, true, MarkArray(224, {{0, 3}}, 223)},
         ArrayCase{"omap_2k_spare128", kOmap, Page2kSpare128(), kValid2, true, MarkArray(64, {{0, 3}, {2, 3}}, 63)},
         ArrayCase{"omap_2k", kOmap, Geometry::LargePage2k(64), {}, true, MarkArray(64, {{0, 3}}, 63)},
         ArrayCase{"omap_small_page", kOmap, Geometry::SmallPage512(64), {}, true, MarkArray(16, {{0, 3}, {5, 3}}, 15)},
         ArrayCase{"omap_bus16_2k_bytes", kOmap, Geometry::Bus16(64), {}, true, MarkArray(64, {{0, 1}}, 63)},
-        ArrayCase{"mixed_ecc_not_offered", kMixedEcc, Geometry::ThisPart(64), {}, false, MarkArray(224, {{0, 3}}, 223)}),
+        ArrayCase{"mixed_ecc_not_offered", kMixedEcc, Geometry::ThisPart(64), {}, false,
+            MarkArray(224, {{0, 3}}, 223)}),
     [](const auto& i) { return std::string(i.param.name); });
 
 class VariantMarkError : public ::testing::TestWithParam<InitErrorCase> {};
@@ -229,12 +238,17 @@ const Settings kOffsetOnEnd = {{"Special BB Mark Valid", 1}, {"Bad Block Marker 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VariantMarkError,
     ::testing::Values(
-        InitErrorCase{"mlc", kMlc, Plus(QmpSettings({{0, 9, 5}}), kOffsetOnEnd), "Unexpected setting for Bad Block Marker Offset"},
-        InitErrorCase{"dunstow", kDunstow, Plus(QmpSettings({{0, 9, 5}}), kOffsetOnEnd), "Unexpected setting for Bad Block Marker Offset"},
-        InitErrorCase{"dunstow_v2", kDunstowV2, Plus(QmpSettings({{0, 9, 5}}), kOffsetOnEnd), "Unexpected setting for Bad Block Marker Offset"},
-        InitErrorCase{"mixed_ecc", kMixedEcc, Plus(QmpSettings({{0, 9, 5}}), {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 223}}),
+        InitErrorCase{"mlc", kMlc, Plus(QmpSettings({{0, 9, 5}}), kOffsetOnEnd),
+            "Unexpected setting for Bad Block Marker Offset"},
+        InitErrorCase{"dunstow", kDunstow, Plus(QmpSettings({{0, 9, 5}}), kOffsetOnEnd),
+            "Unexpected setting for Bad Block Marker Offset"},
+        InitErrorCase{"dunstow_v2", kDunstowV2, Plus(QmpSettings({{0, 9, 5}}), kOffsetOnEnd),
+            "Unexpected setting for Bad Block Marker Offset"},
+        InitErrorCase{"mixed_ecc", kMixedEcc,
+            Plus(QmpSettings({{0, 9, 5}}), {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 223}}),
                       "Unexpected setting for Bad Block Marker Offset"},
-        InitErrorCase{"infinion_names", kInfinion, QmpSettings({{0, 9, 5}}), "Missing parameter: IMP Partition 1 Start"},
+        InitErrorCase{"infinion_names", kInfinion, QmpSettings({{0, 9, 5}}),
+            "Missing parameter: IMP Partition 1 Start"},
         InitErrorCase{"dunstow_v2_count_missing", kDunstowV2,
                       QmpSettings({{0, 1, 1}, {2, 3, 1}, {4, 5, 1}, {6, 7, 1}, {8, 9, 1}}),
                       "Missing parameter: QMP Partition 5 validpagecnt"}),
@@ -253,7 +267,8 @@ TEST(OmapMarks, OtherMainAreasAreRefused)
 
 TEST(MixedEcc, OnChipEccFromPartitionTwo)
 {
-    SchemeHarness h(PartCase("mixed", kMixedEcc, Geometry::ThisPart(2048), 0, QmpSettings({{0, 999, 900}, {1000, 1999, 900}})));
+    SchemeHarness h(PartCase("mixed", kMixedEcc, Geometry::ThisPart(2048), 0,
+        QmpSettings({{0, 999, 900}, {1000, 1999, 900}})));
     h.Construct();
     h.Initialize();
     for (int b : {0, 999}) EXPECT_FALSE(h.Scheme()->QueryExpOnChipECCState(b)) << b;
@@ -332,7 +347,8 @@ void SetImagePage(SchemeHarness& h, std::uint32_t block, std::uint32_t page, con
 {
     const Geometry& g = h.Case().geo;
     std::vector<std::uint8_t> image = h.Host().Image();
-    std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<std::ptrdiff_t>((block * g.pages_per_blk + page) * g.PageBytes()));
+    std::copy(bytes.begin(), bytes.end(),
+        image.begin() + static_cast<std::ptrdiff_t>((block * g.pages_per_blk + page) * g.PageBytes()));
     h.Host().SetImage(std::move(image), g.PageBytes(), g.pages_per_blk);
 }
 
@@ -404,10 +420,12 @@ TEST(DunstowV2, PagesAfterTheValidOnesGetNoData)
 TEST(DunstowV2, FourPartitionsReadNoCountAndBlankNothing)
 {
     const Geometry g = Geometry::SmallPage512(16, 4);
-    SchemeHarness h(PartCase("dunstow-v2-4", kDunstowV2, g, 8, QmpSettings({{0, 1, 1}, {2, 3, 1}, {4, 5, 1}, {6, 7, 2}})));
+    SchemeHarness h(PartCase("dunstow-v2-4", kDunstowV2, g, 8,
+        QmpSettings({{0, 1, 1}, {2, 3, 1}, {4, 5, 1}, {6, 7, 2}})));
     h.Run();
     for (std::uint32_t k : {0u, 2u, 6u, 7u})
-        EXPECT_EQ(h.Device(0).blocks.at(static_cast<std::uint32_t>(h.ProgrammedAt(0, k))).pages.size(), g.pages_per_blk);
+        EXPECT_EQ(h.Device(0).blocks.at(static_cast<std::uint32_t>(h.ProgrammedAt(0, k))).pages.size(),
+            g.pages_per_blk);
     schemetest::ExpectClean(h);
 }
 
@@ -449,8 +467,10 @@ TraceCase Trace(unsigned long id, std::vector<std::string> own)
 INSTANTIATE_TEST_SUITE_P(
     Schemes, VariantTrace,
     ::testing::Values(
-        Trace(kSpBbm, {"BBMgr_QMP_spBBM construct", "BBMgr_QMP_spBBM Initialize()", "BBMgr_QMP_spBBM Destruct()", "BBMgr_QualcommMPF: dtor"}),
-        Trace(kBrcm, {"BBMgr_QMP_BRCM_ECC construct", "BBMgr_QMP_BRCM_ECC Initialize()", "BBMgr_QMP_BRCM_ECC Destruct()", "BBMgr_QualcommMPF: dtor"}),
+        Trace(kSpBbm, {"BBMgr_QMP_spBBM construct", "BBMgr_QMP_spBBM Initialize()", "BBMgr_QMP_spBBM Destruct()",
+            "BBMgr_QualcommMPF: dtor"}),
+        Trace(kBrcm, {"BBMgr_QMP_BRCM_ECC construct", "BBMgr_QMP_BRCM_ECC Initialize()",
+            "BBMgr_QMP_BRCM_ECC Destruct()", "BBMgr_QualcommMPF: dtor"}),
         Trace(kQmp21, {"BBMgr_QualcommMPF_21: dtor"}), Trace(kZelcoria, {"BBMgr_ZR_V780_04: dtor"}),
         Trace(kMarvell, {"BBMgr_Marvell: dtor"}), Trace(kInfinion, {"BBMgr_InfinionMPF: dtor"}),
         Trace(kMlc, {"BBMgr_SkipMPF_MLC: dtor"}), Trace(kDunstow, {"BBMgr_DunstowMPF: dtor"}),

@@ -88,8 +88,9 @@ inline void ExpectSameOutcome(const Outcome& a, const Outcome& b, const std::str
 }
 
 // An array of `entries` codes: these non-zero codes, the end code last.
-inline std::vector<unsigned short> MarkArray(std::size_t entries, std::vector<std::pair<std::size_t, unsigned short>> codes,
-                                             std::size_t end)
+using Codes = std::vector<std::pair<std::size_t, unsigned short>>;
+
+inline std::vector<unsigned short> MarkArray(std::size_t entries, const Codes& codes, std::size_t end)
 {
     std::vector<unsigned short> v(entries, 0);
     for (auto [i, code] : codes) v[i] = code;

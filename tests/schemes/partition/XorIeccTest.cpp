@@ -39,7 +39,8 @@ TEST(Xor, ThisPartSwapsBlocksByXor)
 TEST(Xor, SmallDeviceStartsTheWindowAt0x18000000)
 {
     // 2048 + 64 bytes, 64 pages, 1024 blocks: 128 MiB of main bytes.
-    SchemeHarness h(PartCase("xor-128m", kXor, Geometry::LargePage2k(1024), 0, QmpSettings({{0, 99, 90}}), {{{0x3E5}, {}, {}, {}}}));
+    SchemeHarness h(PartCase("xor-128m", kXor, Geometry::LargePage2k(1024), 0, QmpSettings({{0, 99, 90}}),
+        {{{0x3E5}, {}, {}, {}}}));
     h.Construct();
     h.Initialize();
     const BBMgr_RZ550_Broadcom& s = Xor(h);
@@ -161,8 +162,9 @@ TEST(Iecc, OnChipEccFromTheSettingOrEverywhere)
         EXPECT_TRUE(h.Scheme()->QueryExpOnChipECCState(100));
         EXPECT_TRUE(h.Scheme()->QueryExpOnChipECCState(127));
         const auto& log = h.Host().JobLog();
-        const auto line = std::find_if(log.begin(), log.end(),
-                                       [](const std::string& l) { return l.rfind("BBMgr_MPF_IECC was built on ", 0) == 0; });
+        const auto line = std::find_if(log.begin(), log.end(), [](const std::string& l) {
+            return l.rfind("BBMgr_MPF_IECC was built on ", 0) == 0;
+        });
         ASSERT_NE(line, log.end());
         const std::string& first = *line;
         const std::string tail = start < 0 ? "  Int. ECC Block# :0 dbg:1" : "  Int. ECC Block# :100 dbg:1";
@@ -173,7 +175,8 @@ TEST(Iecc, OnChipEccFromTheSettingOrEverywhere)
 
 TEST(Iecc, SelectionIdentityMapAndTablePages)
 {
-    SchemeHarness h(PartCase("iecc-select", kIecc, Geometry::ThisPart(128), 0, QmpSettings({{10, 29, 15}, {40, 59, 20}}),
+    SchemeHarness h(PartCase("iecc-select", kIecc, Geometry::ThisPart(128), 0,
+        QmpSettings({{10, 29, 15}, {40, 59, 20}}),
                              {{{11, 12, 35}, {}, {}, {}}}));
     h.Construct();
     h.Initialize();
@@ -209,7 +212,8 @@ TEST(Iecc, PartitionTableForActiveLanesMappedBlocksForAll)
     // it, so the tables are posted for lanes 2 and 0, the mapped blocks for
     // every lane with a list.
     const BadLists bad = {{{11, 12}, {45}, {}, {}}};
-    SchemeHarness h(PartCase("iecc-log", kIecc, Geometry::ThisPart(128), 0, QmpSettings({{10, 29, 15}, {40, 59, 20}}), bad, 0x7));
+    SchemeHarness h(PartCase("iecc-log", kIecc, Geometry::ThisPart(128), 0, QmpSettings({{10, 29, 15}, {40, 59, 20}}),
+        bad, 0x7));
     h.Construct();
     h.Initialize();
     EXPECT_FALSE(h.Detect());
@@ -234,8 +238,10 @@ TEST(Iecc, MarkArrayOfSixtyFourEntries)
         std::vector<std::pair<std::size_t, unsigned short>> want;
     } cases[] = {{Geometry::ThisPart(64), {}, {{0, 3}}},
                  {Geometry::SmallPage512(64), {}, {{5, 3}}},
-                 {Geometry::SmallPage512(64), {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 2}}, {{2, 3}, {5, 3}}},
-                 {Geometry::Bus16(64), {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 2}}, {{0, 1}, {2, 1}}}};
+                 {Geometry::SmallPage512(64), {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 2}},
+                     {{2, 3}, {5, 3}}},
+                 {Geometry::Bus16(64), {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 2}},
+                     {{0, 1}, {2, 1}}}};
     for (const auto& mc : cases) {
         SchemeHarness h(PartCase("iecc-marks", kIecc, mc.geo, 0, Plus(QmpSettings({{0, 9, 5}}), mc.marks)));
         h.Construct();
@@ -253,8 +259,10 @@ TEST_P(IeccError, RaisedBeforeAnySelectionChange) { ExpectInitError(GetParam(), 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IeccError,
     ::testing::Values(
-        InitErrorCase{"end_past_device", kIecc, QmpSettings({{0, 2048, 5}}), "Partition End Address exceeds device size."},
-        InitErrorCase{"end_before_start", kIecc, QmpSettings({{20, 10, 0}}), "Partition Start address exceeds end address."},
+        InitErrorCase{"end_past_device", kIecc, QmpSettings({{0, 2048, 5}}),
+            "Partition End Address exceeds device size."},
+        InitErrorCase{"end_before_start", kIecc, QmpSettings({{20, 10, 0}}),
+            "Partition Start address exceeds end address."},
         InitErrorCase{"length_past_size", kIecc, QmpSettings({{0, 9, 11}}), "Partition length exceeds partition size."},
         InitErrorCase{"start_on_previous_end", kIecc, QmpSettings({{0, 9, 5}, {9, 19, 5}}), "Partition overlap."},
         InitErrorCase{"used_after_unused", kIecc,
