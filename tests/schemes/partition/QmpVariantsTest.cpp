@@ -142,21 +142,33 @@ TEST(SpBbm, TableKeepsEveryLaneSeenBad)
 
 // ---- the copies that must equal the core ----
 
-class SameAsCore : public ::testing::TestWithParam<unsigned long> {};
+struct CopyCase {
+    unsigned long id;
+    bool sameMarks;  // the core's array (one code per spare byte) offered as well
+};
+
+class SameAsCore : public ::testing::TestWithParam<CopyCase> {};
 
 TEST_P(SameAsCore, SelectionMapsAndShortages)
 {
     const std::vector<Part> parts = {{5, 24, 15}, {30, 49, 19}, {60, 99, 30}};
     const BadLists bad = {{{6, 7, 80}, {31}, {}, {61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71}}};
     const Settings s = Plus(QmpSettings(parts), {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 9}});
-    const Outcome core = OutcomeOf(PartCase("core", kQmp, Geometry::ThisPart(128, 12), 0, s, bad));
-    const Outcome copy = OutcomeOf(PartCase("copy", GetParam(), Geometry::ThisPart(128, 12), 0, s, bad));
+    const std::size_t marks = GetParam().sameMarks ? 224 : 0;
+    const Outcome core = OutcomeOf(PartCase("core", kQmp, Geometry::ThisPart(128, 12), 0, s, bad), marks);
+    const Outcome copy = OutcomeOf(PartCase("copy", GetParam().id, Geometry::ThisPart(128, 12), 0, s, bad), marks);
     ExpectSameOutcome(core, copy, "against 0x1a");
     EXPECT_EQ(core.lanesLeft, 0x7u);
+    if (marks) {
+        EXPECT_EQ(core.marks, MarkArray(224, {{0, 3}, {9, 3}}, 223));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemes, SameAsCore, ::testing::Values(kBrcm, kOmap, kMixedEcc, kDunstow, kSpBbm, kMlc),
-                         [](const auto& i) { return "id" + std::to_string(i.param); });
+INSTANTIATE_TEST_SUITE_P(Schemes, SameAsCore,
+                         ::testing::Values(CopyCase{kBrcm, true}, CopyCase{kOmap, true}, CopyCase{kSpBbm, true},
+                                           CopyCase{kMixedEcc, false}, CopyCase{kDunstow, false},
+                                           CopyCase{kMlc, false}),
+                         [](const auto& i) { return "id" + std::to_string(i.param.id); });
 
 // ---- mark arrays, entry by entry ----
 

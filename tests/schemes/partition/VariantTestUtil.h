@@ -63,9 +63,15 @@ struct Outcome {
     std::vector<std::uint32_t> unselected;
     std::vector<std::array<unsigned long, 4>> maps;
     unsigned lanesLeft = 0;
+    std::vector<unsigned short> marks;  // the first markEntries codes offered
 };
 
-inline Outcome OutcomeOf(SchemeCase c)
+inline std::vector<unsigned short> Entries(const unsigned short* a, std::size_t n)
+{
+    return a ? std::vector<unsigned short>(a, a + n) : std::vector<unsigned short>{};
+}
+
+inline Outcome OutcomeOf(SchemeCase c, std::size_t markEntries = 0)
 {
     SchemeHarness h(std::move(c));
     h.Construct();
@@ -75,6 +81,7 @@ inline Outcome OutcomeOf(SchemeCase c)
     o.unselected = Unselected(h.Host(), h.Case().geo.dev_blocks);
     for (std::uint32_t k = 0; k < h.Case().geo.dev_blocks; ++k) o.maps.push_back(h.Translate(k));
     o.lanesLeft = h.Host().LanesInJob();
+    if (markEntries && h.Scheme()->HasSpecialBBmark()) o.marks = Entries(h.Scheme()->GetSpecialBBmark(), markEntries);
     schemetest::ExpectClean(h);
     return o;
 }
@@ -83,6 +90,7 @@ inline void ExpectSameOutcome(const Outcome& a, const Outcome& b, const std::str
 {
     EXPECT_EQ(a.unselected, b.unselected) << what;
     EXPECT_EQ(a.lanesLeft, b.lanesLeft) << what;
+    EXPECT_EQ(a.marks, b.marks) << what;
     ASSERT_EQ(a.maps.size(), b.maps.size()) << what;
     for (std::size_t k = 0; k < a.maps.size(); ++k) ASSERT_EQ(a.maps[k], b.maps[k]) << what << " logical " << k;
 }
@@ -96,11 +104,6 @@ inline std::vector<unsigned short> MarkArray(std::size_t entries, const Codes& c
     for (auto [i, code] : codes) v[i] = code;
     v[end] = 15;
     return v;
-}
-
-inline std::vector<unsigned short> Entries(const unsigned short* a, std::size_t n)
-{
-    return a ? std::vector<unsigned short>(a, a + n) : std::vector<unsigned short>{};
 }
 
 inline std::size_t CountLines(const std::vector<std::string>& log, const std::string& line)

@@ -5,6 +5,8 @@
 // ECC answers, table pages, block range and job-log tables.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "BBMgr_MPF_IECC.h"
 #include "BBMgr_RZ550_Broadcom.h"
 #include "VariantTestUtil.h"
@@ -111,6 +113,53 @@ TEST(Xor, WholeJobOnThisPart)
     }
     schemetest::ExpectClean(h);
 }
+
+// Random bad blocks anywhere on the part's 2048 blocks and random tables
+// over the first window numbers, with fixed seeds: the whole job, its
+// invariants, and each data block where the XOR formula puts it.
+class XorInvariants : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(XorInvariants, RandomBadBlocksOnThisPart)
+{
+    std::mt19937 rng(GetParam());
+    const Geometry g = Geometry::ThisPart(2048, 8);
+    const std::uint32_t window = 24;
+    const std::vector<Part> parts = RandomTable(rng, window, 4);
+    BadLists bad;
+    for (int lane = 0; lane < 4; ++lane) bad[lane] = skiptest::RandomBlocks(rng, 1, g.dev_blocks, rng() % 9);
+    // Some bad blocks inside the window the partitions live in.
+    for (int lane = 0; lane < 4; ++lane)
+        if (rng() % 2) bad[lane].push_back(ThisPartWindow(1 + rng() % (window - 1)));
+    SchemeCase c = PartCase("xor-seed" + std::to_string(GetParam()), kXor, g, window, QmpSettings(parts), bad);
+    SchemeHarness h(c);
+    h.Run();
+    std::array<std::vector<std::uint32_t>, 4> windowBad;
+    unsigned left = skiptest::LanesLeftByBaseCheck(c);
+    for (int lane = 0; lane < 4; ++lane) {
+        for (std::uint32_t b : bad[lane]) windowBad[lane].push_back(ThisPartWindow(b));
+        if (LaneShort(windowBad[lane], parts)) left &= ~(1u << lane);
+    }
+    EXPECT_EQ(h.Host().LanesInJob(), left) << c.name;
+    for (int lane = 0; lane < 4; ++lane) {
+        std::vector<bool> data(window, false);
+        for (const Part& p : parts)
+            for (std::uint32_t j = 0; j < p.length; ++j) {
+                data[p.start + j] = true;
+                const std::int64_t want = (left >> lane & 1)
+                                              ? ThisPartWindow(skiptest::NthGoodFrom(windowBad[lane], p.start, j))
+                                              : -1;
+                ASSERT_EQ(h.ProgrammedAt(lane, p.start + j), want) << c.name << " lane " << lane;
+            }
+        for (std::uint32_t k = 0; k < window; ++k) {
+            if (!data[k]) {
+                EXPECT_EQ(h.ProgrammedAt(lane, k), -1) << c.name << " lane " << lane << " logical " << k;
+            }
+        }
+    }
+    schemetest::ExpectClean(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, XorInvariants, ::testing::Values(500u, 501u, 502u, 503u, 504u, 505u));
 
 class XorError : public ::testing::TestWithParam<std::pair<InitErrorCase, Geometry>> {};
 
