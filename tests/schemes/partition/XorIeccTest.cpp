@@ -330,3 +330,39 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+using namespace parttest;
+
+struct MemoryCase {
+    const char* name;
+    unsigned long id;
+    Settings settings;
+    unsigned long failFrom;  // the host's n-th buffer refused
+};
+
+class HostMemory : public ::testing::TestWithParam<MemoryCase> {};
+
+// A buffer the host cannot give ends the job before any selection change.
+TEST_P(HostMemory, RefusedBufferRaisesTheMemoryError)
+{
+    const MemoryCase& mc = GetParam();
+    SchemeHarness h(PartCase(mc.name, mc.id, Geometry::ThisPart(2048), 0, mc.settings));
+    h.Host().FailAllocFrom(mc.failFrom);
+    const sim::HostError e = InitializeError(h);
+    EXPECT_EQ(e.code, 553);
+    EXPECT_EQ(e.text, "No enough memory allocated");
+    schemetest::ExpectClean(h);
+}
+
+// Four maps first, then the scheme's own buffers.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostMemory,
+    ::testing::Values(MemoryCase{"xor_remapped_list", kXor, QmpSettings({{0, 9, 5}}), 5},
+                      MemoryCase{"v21_marks", kQmp21, Qmp21Settings({{0, 9, 5}}, 1), 5},
+                      MemoryCase{"iecc_marks", kIecc, QmpSettings({{0, 9, 5}}), 5},
+                      MemoryCase{"marvell_marks", kMarvell, QmpSettings({{0, 9, 5}}), 5}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
