@@ -3,7 +3,6 @@
 #include "BBSchemeRegistry.h"
 #include "PartitionMarks.h"
 #include "SchemeHostMem.h"
-#include "SpecialMark.h"
 #include "ose.h"
 
 BB_SCHEME_REGISTER(BBMgr_GenericMPF, 23, 0x74, "Generic Multiple Partition")
@@ -41,11 +40,7 @@ void BBMgr_GenericMPF::Initialize()
     m_core.AllocateMaps(api, m_dev_blocks, m_src);
     if (!m_pwSpecialBBmark) {
         const unsigned short mark = partitionmarks::FactoryMarkCode(api, m_dev_word_size, m_src);
-        m_pwSpecialBBmark =
-            SchemeHostAllocFilled<unsigned short>(api, kMarkEntries * sizeof(unsigned short), 0, m_src, __LINE__);
-        m_pwSpecialBBmark[0] = mark;
-        m_pwSpecialBBmark[5] = mark;
-        m_pwSpecialBBmark[6] = specialmark::kEnd;
+        m_pwSpecialBBmark = partitionmarks::BuildAt(api, kMarkEntries, 6, mark, {0, 5}, nullptr, m_src);
     }
     // The host applies the selection at the commit.
     m_core.SelectAllOutDataIn(api, m_dev_blocks);

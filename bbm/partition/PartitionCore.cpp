@@ -12,9 +12,6 @@ const char* const PartitionCore::kShortageDut = "Not enough blocks in partition 
 
 namespace {
 
-// Settings number partitions from 1.
-unsigned long Numbered(std::uint32_t n) { return static_cast<unsigned long>(n) + 1; }
-
 void Select(FlashProgAPI* api, std::uint64_t block, int on)
 {
     api->BlockSelectSet(1, static_cast<unsigned long>(block), on);
@@ -28,6 +25,11 @@ bool Listed(const BB_LIST_ENTRY* list, std::uint32_t listed, std::uint64_t block
 }
 
 }  // namespace
+
+unsigned long PartitionCore::Numbered(std::uint32_t n) const
+{
+    return static_cast<unsigned long>(n) + m_firstNumber;
+}
 
 PartitionCore::PartitionCore(const char* prefix, std::uint32_t capacity, const char* shortageLine)
     : m_prefix(prefix), m_shortageLine(shortageLine), m_capacity(capacity < kMaxEntries ? capacity : kMaxEntries)
@@ -66,8 +68,15 @@ void PartitionCore::ReadEntry(BadBlockMgr& mgr, FlashProgAPI* api, std::uint32_t
 
 void PartitionCore::ReadFixed(BadBlockMgr& mgr, FlashProgAPI* api, std::uint32_t devBlocks, const char* src)
 {
+    ReadFixed(mgr, api, devBlocks, m_capacity, src);
+}
+
+void PartitionCore::ReadFixed(BadBlockMgr& mgr, FlashProgAPI* api, std::uint32_t devBlocks, std::uint32_t count,
+                              const char* src)
+{
     m_counted = false;
-    m_count = m_capacity;
+    m_count = count < m_capacity ? count : m_capacity;
+    for (std::uint32_t n = m_count; n < kMaxEntries; ++n) m_start[n] = kUnused;
     for (std::uint32_t n = 0; n < m_count; ++n) ReadEntry(mgr, api, n, devBlocks, 1, src);
 }
 
@@ -90,7 +99,7 @@ void PartitionCore::ReadCounted(BadBlockMgr& mgr, FlashProgAPI* api, std::uint32
     for (std::uint32_t n = 0; n < m_count; ++n) ReadEntry(mgr, api, n, devBlocks, pagesPerBlock, src);
 }
 
-void PartitionCore::Check(FlashProgAPI* api, bool ordered, const char* src) const
+void PartitionCore::Check(FlashProgAPI* api, bool ordered, const char* src, bool lengthWithinSize) const
 {
     char text[128];
     auto fail = [&](int line) { api->ExceptionThrow(553, line, src, text); };
@@ -100,7 +109,7 @@ void PartitionCore::Check(FlashProgAPI* api, bool ordered, const char* src) cons
             std::snprintf(text, sizeof text, "%s %lu Start lies after its End.", m_prefix, Numbered(n));
             fail(__LINE__);
         }
-        if (m_length[n] > m_size[n]) {
+        if (lengthWithinSize && m_length[n] > m_size[n]) {
             std::snprintf(text, sizeof text, "%s %lu Length exceeds the partition.", m_prefix, Numbered(n));
             fail(__LINE__);
         }
@@ -137,7 +146,7 @@ void PartitionCore::Check(FlashProgAPI* api, bool ordered, const char* src) cons
 
 // ------------------------------------------------------------ selection
 
-void PartitionCore::SelectStepDown(FlashProgAPI* api, std::uint32_t devBlocks)
+void PartitionCore::SelectStepDown(FlashProgAPI* api, std::uint32_t devBlocks, bool lastTail, bool commitEach)
 {
     for (std::uint32_t n = m_count; n-- > 0;) {
         std::uint64_t from = 0;  // blocks [from, to) are switched out, highest first
@@ -150,15 +159,26 @@ void PartitionCore::SelectStepDown(FlashProgAPI* api, std::uint32_t devBlocks)
                 to = devBlocks;  // the tail after the last partition's data
             }
         } else {
-            if (n == m_count - 1)
+            if (n == m_count - 1 && lastTail)
                 for (std::uint64_t b = devBlocks; b-- > DataEnd(n);) Select(api, b, 0);
             from = n == 0 ? 0 : DataEnd(n - 1);
             to = m_start[n];
         }
         m_gap[n] = static_cast<std::uint32_t>(to - from);
         for (std::uint64_t b = to; b-- > from;) Select(api, b, 0);
-        api->BlockSelectCommit();
+        if (commitEach) api->BlockSelectCommit();
     }
+    if (!commitEach) api->BlockSelectCommit();
+}
+
+void PartitionCore::SelectDataOnly(FlashProgAPI* api, std::uint32_t devBlocks)
+{
+    for (std::uint64_t b = 0; b < devBlocks; ++b) {
+        bool data = false;
+        for (std::uint32_t n = 0; n < m_count && !data; ++n) data = Used(n) && DataFirst(n) <= b && b < DataEnd(n);
+        if (!data) Select(api, b, 0);
+    }
+    api->BlockSelectCommit();
 }
 
 void PartitionCore::SelectReserveThenOutside(FlashProgAPI* api, std::uint32_t devBlocks, std::uint32_t fromEntry,
@@ -188,7 +208,7 @@ void PartitionCore::SelectAllOutDataIn(FlashProgAPI* api, std::uint32_t devBlock
     for (std::uint64_t b = 0; b < devBlocks; ++b) Select(api, b, 0);
     for (std::uint32_t n = 0; n < m_count; ++n)
         if (Used(n))
-            for (std::uint64_t b = m_start[n]; b < DataEnd(n); ++b) Select(api, b, 1);
+            for (std::uint64_t b = DataFirst(n); b < DataEnd(n); ++b) Select(api, b, 1);
     api->BlockSelectCommit();
 }
 
@@ -220,20 +240,25 @@ void PartitionCore::MapLane(int lane, const BB_LIST_ENTRY* list, std::uint32_t l
         for (std::uint32_t k = 0; k < m_mapBlocks; ++k) map[k] = k;
     else
         std::memset(map, 0xFF, static_cast<std::size_t>(m_mapBlocks) * 4);
+    bool pairedSeen = false;
     for (std::uint32_t n = 0; n < m_count; ++n) {
         if (!Used(n)) continue;
         const std::uint32_t start = m_start[n];
         const std::uint32_t end = m_end[n];
         for (std::uint32_t i = 0; i < listed; ++i)
             if (start <= list[i].bad_blk && list[i].bad_blk <= end) ++m_bad[lane][n];
-        if (end >= devBlocks || end >= m_mapBlocks)
+        if (end >= devBlocks || end >= m_mapBlocks || DataEnd(n) > m_mapBlocks)
             ExcErrorMsg(32, __LINE__, src, "assert failed: endPart<m_dev_blocks");
         if (static_cast<std::int32_t>(start) < 0) ExcErrorMsg(32, __LINE__, src, "assert failed: logBlock>=0");
         // The pair range counts only where it lies wholly inside the entry.
-        const bool paired = pairs.on && start <= pairs.first && pairs.last <= end;
+        if (!(pairs.on && start <= pairs.first && pairs.last <= end)) {
+            WalkEntry(map, n, list, listed, false);
+            continue;
+        }
+        pairedSeen = true;
         std::uint64_t p = start;
         for (std::uint64_t k = start; k <= end;) {
-            if (paired && pairs.first <= k && k + 1 <= pairs.last) {
+            if (pairs.first <= k && k + 1 <= pairs.last) {
                 while (Listed(list, listed, p) || Listed(list, listed, p + 1)) p += 2;
                 map[k] = static_cast<std::uint32_t>(p);
                 map[k + 1] = static_cast<std::uint32_t>(p + 1);
@@ -241,20 +266,49 @@ void PartitionCore::MapLane(int lane, const BB_LIST_ENTRY* list, std::uint32_t l
                 p += 2;
             } else {
                 while (Listed(list, listed, p)) ++p;
-                // Reserve blocks may land past End (or the device); they are
-                // never selected and never given data.
                 map[k] = static_cast<std::uint32_t>(p);
                 ++k;
                 ++p;
             }
         }
     }
+    // Data running past an entry's End (a data offset, or more data than
+    // blocks) lie in the next entry's logical blocks: data win.
+    if (!pairedSeen)
+        for (std::uint32_t n = 0; n < m_count; ++n)
+            if (Used(n)) WalkEntry(map, n, list, listed, true);
+}
+
+void PartitionCore::WalkEntry(std::uint32_t* map, std::uint32_t n, const BB_LIST_ENTRY* list, std::uint32_t listed,
+                              bool dataOnly) const
+{
+    const std::uint64_t start = m_start[n];
+    const std::uint64_t last = m_length[n] && DataEnd(n) - 1 > m_end[n] ? DataEnd(n) - 1 : m_end[n];
+    const bool oneToOne = n == 0 && m_firstOneToOne;
+    // The candidate starts `offset` blocks below Start; blocks below Start
+    // are not tested against the list (they are never data).
+    std::int64_t p = static_cast<std::int64_t>(start) - m_offset;
+    for (std::uint64_t k = start; k <= last; ++k, ++p) {
+        if (oneToOne) {
+            if (p >= 0 && Listed(list, listed, static_cast<std::uint64_t>(p))) {
+                if (!dataOnly || (DataFirst(n) <= k && k < DataEnd(n))) map[k] = kNoBlock;
+                continue;
+            }
+        } else if (p >= static_cast<std::int64_t>(start)) {
+            while (Listed(list, listed, static_cast<std::uint64_t>(p))) ++p;
+        }
+        if (dataOnly && (k < DataFirst(n) || k >= DataEnd(n))) continue;
+        // Reserve blocks may land past End (or the device); they are never
+        // selected and never given data.
+        map[k] = p < 0 ? kNoBlock : static_cast<std::uint32_t>(p);
+    }
 }
 
 bool PartitionCore::Short(int lane, std::uint32_t n) const
 {
-    if (!Used(n)) return false;
-    if (m_bad[lane][n] > m_size[n] - m_length[n]) return true;
+    if (!Used(n) || (n == 0 && m_firstOneToOne)) return false;
+    // Wide and signed in effect: a Length above the Size is short too.
+    if (static_cast<std::uint64_t>(m_bad[lane][n]) + m_length[n] > m_size[n]) return true;
     // Pair steps use more blocks than the bad blocks they skip.
     const std::uint32_t* map = m_map[lane];
     return map && m_length[n] > 0 && DataEnd(n) - 1 < m_mapBlocks && map[DataEnd(n) - 1] > m_end[n];
@@ -268,13 +322,18 @@ void PartitionCore::FormatShortage(char* text, std::size_t size, int lane, std::
 
 void PartitionCore::Translate(unsigned long logical, unsigned long* physical) const
 {
-    for (int s = 0; s < kLanes; ++s) physical[s] = m_map[s] && logical < m_mapBlocks ? m_map[s][logical] : kNoBlock;
+    for (int s = 0; s < kLanes; ++s) {
+        const std::uint32_t v = m_map[s] && logical < m_mapBlocks ? m_map[s][logical] : kNoBlock;
+        physical[s] = v != kNoBlock && m_toDevice ? m_toDevice(v, m_toDeviceCtx) : v;
+    }
 }
 
 // ------------------------------------------------------------ lookups
 
 int PartitionCore::EntryOf(std::uint32_t logical) const
 {
+    for (std::uint32_t n = 0; n < m_count; ++n)
+        if (Used(n) && DataFirst(n) <= logical && logical < DataEnd(n)) return static_cast<int>(n);
     for (std::uint32_t n = 0; n < m_count; ++n)
         if (Used(n) && m_start[n] <= logical && logical <= m_end[n]) return static_cast<int>(n);
     return -1;
@@ -286,6 +345,15 @@ bool PartitionCore::LaneInside(int lane, std::uint32_t logical) const
     if (n < 0 || !m_map[lane] || logical >= m_mapBlocks) return false;
     const std::uint32_t p = m_map[lane][logical];
     return m_start[n] <= p && p <= m_end[n];
+}
+
+unsigned PartitionCore::InsideLaneMask(std::uint32_t logical) const
+{
+    unsigned inside = 0;
+    if (EntryOf(logical) < 0) return 0;
+    for (int s = 0; s < kLanes; ++s)
+        if (LaneInside(s, logical)) inside |= 1u << s;
+    return inside;
 }
 
 bool PartitionCore::InsideOnLanes(std::uint32_t logical, unsigned laneMask) const

@@ -60,6 +60,10 @@ public:
     // Every entry's Start, End and Length in blocks, entry by entry; a
     // Start of 0xFFFFFFFF leaves the entry unused.
     void ReadFixed(BadBlockMgr& mgr, FlashProgAPI* api, std::uint32_t devBlocks, const char* src);
+    // The same for the first `count` entries only (<= the capacity).
+    void ReadFixed(BadBlockMgr& mgr, FlashProgAPI* api, std::uint32_t devBlocks, std::uint32_t count, const char* src);
+    // Setting names number the entries from `first` (1 unless told).
+    void NumberFrom(std::uint32_t first) { m_firstNumber = first; }
     // "<prefix> Number" entries in use (above the capacity, or 0 when
     // zeroAllowed is false: 553 "Unexpected setting for <name>"), then
     // their bounds in pages: Start and End to the block holding them,
@@ -71,14 +75,31 @@ public:
     // its Size or overlapping another used entry; with `ordered`, also for
     // used entries out of ascending order or a used entry after an unused
     // one. Called before any selection change.
-    void Check(FlashProgAPI* api, bool ordered, const char* src) const;
+    // Without `lengthWithinSize` a Length above its Size is left to the
+    // shortage report instead.
+    void Check(FlashProgAPI* api, bool ordered, const char* src, bool lengthWithinSize = true) const;
+    // Raises 553 "<prefix> n data run past the device end." for a used
+    // entry whose data (after the data offset) reach devBlocks.
+    void CheckDataInDevice(FlashProgAPI* api, std::uint32_t devBlocks, const char* src) const;
+    // The strict checks of the IECC-style layouts, in their order and with
+    // their texts (unsigned, for every entry whose End is set): End past
+    // the device, End before Start, Length above Size, Start not after the
+    // previous entry's End (an unused previous entry counts as overlap).
+    void CheckStrict(FlashProgAPI* api, std::uint32_t devBlocks, const char* src) const;
+    // Index of the highest used entry + 1 (0 when none).
+    std::uint32_t UsedPrefix() const;
 
     // ---- selection of map 1 (program, verify, blank check) ----
 
     // Step-down rule, entry 15 (the last) down to 0, one commit per step:
     // only the data blocks of the used entries stay as the host selected
     // them. Needs a checked, ordered table.
-    void SelectStepDown(FlashProgAPI* api, std::uint32_t devBlocks);
+    // Without `lastTail` the blocks after the last entry's data stay
+    // selected; without `commitEach` a single commit ends the rule.
+    void SelectStepDown(FlashProgAPI* api, std::uint32_t devBlocks, bool lastTail = true, bool commitEach = true);
+    // Every block that is no used entry's data (after the data offset)
+    // switched out; one commit.
+    void SelectDataOnly(FlashProgAPI* api, std::uint32_t devBlocks);
     // The reserve blocks of the used entries, the last down to `fromEntry`,
     // switched out, then (with `outside`) every block outside the entries;
     // one commit for all, including changes staged before the call.
@@ -88,6 +109,27 @@ public:
     void SelectAllOutDataIn(FlashProgAPI* api, std::uint32_t devBlocks);
 
     // ---- maps ----
+
+    // Image data begin `blocks` after each entry's Start (a header of whole
+    // blocks in front of the partition data): data block j of entry n is
+    // logical Start + blocks + j and lands on the j-th good block from
+    // Start, past End too, and no other entry's walk overwrites it. The
+    // logical blocks Start .. Start + blocks - 1 take the blocks below
+    // Start (none below block 0); they are no data and never selected.
+    void SetDataOffset(std::uint32_t blocks) { m_offset = blocks; }
+    std::uint32_t DataOffset() const { return m_offset; }
+    // Entry 0 maps logical k to k - offset one to one, without shortage
+    // report; a bad block leaves its logical block without a block
+    // (kNoBlock) on that lane.
+    void FirstOneToOne(bool on) { m_firstOneToOne = on; }
+    // The maps hold blocks of a remapped address space (the partitions'
+    // numbers); Translate hands out toDevice(block, ctx), kNoBlock staying.
+    using DeviceBlockFn = std::uint32_t (*)(std::uint32_t block, const void* ctx);
+    void SetDeviceBlocks(DeviceBlockFn toDevice, const void* ctx)
+    {
+        m_toDevice = toDevice;
+        m_toDeviceCtx = ctx;
+    }
 
     // Blocks outside every partition map to kNoBlock (the default) or, for
     // layouts that program them one to one, to themselves.
@@ -121,17 +163,20 @@ public:
         return noneLeft;
     }
 
-    // physical[s] = lane s's map entry for `logical` (kNoBlock past the
-    // maps).
+    // physical[s] = lane s's map entry for `logical` as a device block
+    // (kNoBlock past the maps).
     void Translate(unsigned long logical, unsigned long* physical) const;
 
     // ---- lookups ----
 
-    // The used entry whose blocks Start..End hold `logical`, or -1.
+    // The used entry whose data hold `logical`, else the one whose blocks
+    // Start..End hold it, or -1.
     int EntryOf(std::uint32_t logical) const;
     // True when lane `lane` maps `logical` onto a block inside the entry
     // that holds it: the only blocks a lane may be given data for.
     bool LaneInside(int lane, std::uint32_t logical) const;
+    // The lanes (bit s = lane s) for which LaneInside holds.
+    unsigned InsideLaneMask(std::uint32_t logical) const;
     // LaneInside for every lane of `laneMask`, and some entry holds it.
     bool InsideOnLanes(std::uint32_t logical, unsigned laneMask) const;
 
@@ -145,6 +190,17 @@ public:
     std::uint32_t Size(std::uint32_t n) const { return m_size[n]; }
     std::uint32_t Gap(std::uint32_t n) const { return m_gap[n]; }
     std::uint32_t BadBlocks(int lane, std::uint32_t n) const { return m_bad[lane][n]; }
+    // First logical block of entry n's data: Start + the data offset.
+    std::uint64_t DataFirst(std::uint32_t n) const { return static_cast<std::uint64_t>(m_start[n]) + m_offset; }
+    // One past the last: DataFirst + Length, wide so it cannot wrap.
+    std::uint64_t DataEnd(std::uint32_t n) const { return DataFirst(n) + m_length[n]; }
+
+    // ---- job-log tables ----
+    // "Skt P StartB EndB Size BB" before entry 0, then for a used entry
+    // n: socket 4 - lane, n, Start, End, Length and its bad blocks.
+    void PostPartitionTable(FlashProgAPI* api, int lane, std::uint32_t n) const;
+    // "SKT:%d, Blocks mapped %d --> %d" for each listed bad block.
+    void PostMappedBlocks(FlashProgAPI* api, int lane, const BB_LIST_ENTRY* list, std::uint32_t listed) const;
     void SetLength(std::uint32_t n, std::uint32_t blocks) { m_length[n] = blocks; }
     const std::uint32_t* Map(int lane) const { return m_map[lane]; }
 
@@ -153,10 +209,12 @@ private:
                    std::uint32_t pagesPerBlock, const char* src);
     void MapLane(int lane, const BB_LIST_ENTRY* list, std::uint32_t listed, std::uint32_t devBlocks,
                  const PairRange& pairs, const char* src);
+    // One entry's skip walk; with dataOnly only its data entries are written.
+    void WalkEntry(std::uint32_t* map, std::uint32_t n, const BB_LIST_ENTRY* list, std::uint32_t listed,
+                   bool dataOnly) const;
     bool Short(int lane, std::uint32_t n) const;
+    unsigned long Numbered(std::uint32_t n) const;
     void FormatShortage(char* text, std::size_t size, int lane, std::uint32_t n) const;
-    // End of entry n's data: Start + Length, wide so it cannot wrap.
-    std::uint64_t DataEnd(std::uint32_t n) const { return static_cast<std::uint64_t>(m_start[n]) + m_length[n]; }
 
     const char* m_prefix;
     const char* m_shortageLine;
@@ -164,6 +222,11 @@ private:
     std::uint32_t m_count = 0;  // entries read (the fixed table's all, or the number in use)
     bool m_counted = false;     // every entry read is in use
     bool m_identityOutside = false;
+    bool m_firstOneToOne = false;
+    std::uint32_t m_firstNumber = 1;
+    std::uint32_t m_offset = 0;
+    DeviceBlockFn m_toDevice = nullptr;
+    const void* m_toDeviceCtx = nullptr;
     std::uint32_t m_mapBlocks = 0;
     std::uint32_t m_start[kMaxEntries] = {};
     std::uint32_t m_end[kMaxEntries] = {};

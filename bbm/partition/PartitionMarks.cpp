@@ -1,5 +1,7 @@
 #include "PartitionMarks.h"
 
+#include <cstdio>
+
 #include "ExcErrorMsg.h"
 #include "SchemeHostMem.h"
 #include "SpecialMark.h"
@@ -16,7 +18,7 @@ unsigned short FactoryMarkCode(FlashProgAPI* api, std::uint32_t wordBytes, const
 }
 
 unsigned short* BuildFromSettings(FlashProgAPI* api, std::size_t entries, std::uint32_t wordBytes,
-                                  std::uint32_t pageWords, const char* src)
+                                  std::uint32_t pageWords, const char* src, bool smallPageSecondOnly)
 {
     unsigned long valid = 0;
     unsigned long offset = 0;
@@ -33,7 +35,7 @@ unsigned short* BuildFromSettings(FlashProgAPI* api, std::size_t entries, std::u
 
     auto* marks = SchemeHostAllocFilled<unsigned short>(api, entries * sizeof(unsigned short), 0, src, __LINE__);
     marks[entries - 1] = specialmark::kEnd;
-    marks[0] = code;
+    if (!(smallPage && smallPageSecondOnly && wordBytes == 1)) marks[0] = code;
     if (smallPage) marks[5] = code;
     if (valid) {
         marks[offset] = code;
@@ -44,6 +46,21 @@ unsigned short* BuildFromSettings(FlashProgAPI* api, std::size_t entries, std::u
             if (smallPage) marks[5] = narrowed;
         }
     }
+    return marks;
+}
+
+unsigned short* BuildAt(FlashProgAPI* api, std::size_t entries, std::size_t end, unsigned short code,
+                        std::initializer_list<std::size_t> at, const char* setting, const char* src)
+{
+    for (std::size_t i : at) {
+        if (i < end) continue;
+        char text[96];
+        std::snprintf(text, sizeof text, "Unexpected setting for %s", setting ? setting : "the mark position");
+        api->ExceptionThrow(553, __LINE__, src, text);
+    }
+    auto* marks = SchemeHostAllocFilled<unsigned short>(api, entries * sizeof(unsigned short), 0, src, __LINE__);
+    for (std::size_t i : at) marks[i] = code;
+    marks[end] = specialmark::kEnd;
     return marks;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "ProgAPI.h"
 
@@ -27,7 +28,16 @@ unsigned short FactoryMarkCode(FlashProgAPI* api, std::uint32_t wordBytes, const
 // setting for Bad Block Marker Offset"; an array too short for its fixed
 // marks raises 552 "Not defined spare area.". Every error comes before the
 // allocation.
+// With `smallPageSecondOnly`, 8-bit small pages carry their factory mark
+// in entry 5 alone.
 unsigned short* BuildFromSettings(FlashProgAPI* api, std::size_t entries, std::uint32_t wordBytes,
-                                  std::uint32_t pageWords, const char* src);
+                                  std::uint32_t pageWords, const char* src, bool smallPageSecondOnly = false);
+
+// An array of `entries` codes, all "no mark" but `code` at each of `at`
+// and the end code at `end` (< entries). A position at or past `end`
+// raises 553 "Unexpected setting for <setting>" (the setting that gave
+// it) before the allocation.
+unsigned short* BuildAt(FlashProgAPI* api, std::size_t entries, std::size_t end, unsigned short code,
+                        std::initializer_list<std::size_t> at, const char* setting, const char* src);
 
 }  // namespace partitionmarks

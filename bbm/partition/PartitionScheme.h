@@ -58,6 +58,24 @@ public:
         return BadBlockMgr::PageDataGetRead(block, page, dest, window);
     }
 
+    // Page data only for the lanes whose map lies inside the block's
+    // partition (per-socket mode); the others, and every lane of a block
+    // no partition holds, get none.
+    int InsideLanesPageDataGet(unsigned long block, unsigned long page, BadBlockMgr::DATA_MODE_E& mode,
+                               unsigned char** data, ImagePageInfo& window)
+    {
+        mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
+        for (int s = 0; s < BadBlockMgr::MAX_SOCKET_NUM; ++s) data[s] = nullptr;
+        const unsigned inside = m_core.InsideLaneMask(static_cast<std::uint32_t>(block));
+        if (!inside) return 0;
+        BadBlockMgr::DATA_MODE_E shared = BadBlockMgr::DATA_MODE_SHARED;
+        unsigned char* image[BadBlockMgr::MAX_SOCKET_NUM] = {};
+        const int rc = BadBlockMgr::PageDataGet(block, page, shared, image, window);
+        for (int s = 0; s < BadBlockMgr::MAX_SOCKET_NUM; ++s)
+            if (inside & (1u << s)) data[s] = image[0];
+        return rc;
+    }
+
     // Rebuilds the maps from the bad-block lists; true when a shortage
     // report left no socket in the job.
     bool MapBlocks()

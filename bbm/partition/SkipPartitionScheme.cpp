@@ -79,23 +79,12 @@ int SkipPartitionScheme::PageDataGet(unsigned long block, unsigned long page, DA
     mode = DATA_MODE_PER_SOCKET;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) data[s] = nullptr;
     const auto k = static_cast<std::uint32_t>(block);
-    const int n = m_core.EntryOf(k);
-    unsigned inside = 0;
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-        if (n >= 0 && m_core.LaneInside(s, k)) inside |= 1u << s;
+    if (!(m_style.bootCopy && m_core.EntryOf(k) == 0)) return InsideLanesPageDataGet(block, page, mode, data, window);
+    const unsigned inside = m_core.InsideLaneMask(k);
     if (!inside) return 0;
-    unsigned char* bytes = nullptr;
-    if (m_style.bootCopy && n == 0) {
-        if (page >= m_pages_per_blk || !m_pbBootBlock) Raise(40, __LINE__, nullptr);
-        bytes = m_pbBootBlock + page * m_page_sz_bytes;
-    } else {
-        DATA_MODE_E shared = DATA_MODE_SHARED;
-        unsigned char* image[MAX_SOCKET_NUM] = {};
-        BadBlockMgr::PageDataGet(block, page, shared, image, window);
-        bytes = image[0];
-    }
+    if (page >= m_pages_per_blk || !m_pbBootBlock) Raise(40, __LINE__, nullptr);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-        if (inside & (1u << s)) data[s] = bytes;
+        if (inside & (1u << s)) data[s] = m_pbBootBlock + page * m_page_sz_bytes;
     return 0;
 }
 

@@ -1,7 +1,9 @@
-# Partition schemes: the partition core, the QMP, generic and SMP families.
+# Partition schemes: the partition core, the QMP family with its v2.1 and
+# copied variants, the generic and SMP families.
 list(APPEND BBM_INCLUDE_DIRS bbm/partition)
 list(APPEND MODULE_SOURCES
   bbm/partition/PartitionCore.cpp
+  bbm/partition/PartitionCoreChecks.cpp
   bbm/partition/PartitionMarks.cpp
   bbm/partition/BBMgr_QualcommMPF.cpp
   bbm/partition/BBMgr_GenericMPF.cpp
@@ -12,4 +14,20 @@ list(APPEND MODULE_SOURCES
   bbm/partition/BBMgr_Skip_Partition_OMAP_boot.cpp
   bbm/partition/BBMgr_Skip_Partition_NO_OMAP_boot.cpp
   bbm/partition/BBMgr_Skip_Partition_V21.cpp
+  bbm/partition/Qmp21Scheme.cpp
+  bbm/partition/BBMgr_QualcommMPF_21.cpp
+  bbm/partition/BBMgr_QualcommMPF_21_Enhance.cpp
+  bbm/partition/BBMgr_QMPwithSpecialBBM.cpp
+  bbm/partition/BBMgr_QMPBRCMECC.cpp
+  bbm/partition/QmpCopyScheme.cpp
+  bbm/partition/BBMgr_Marvell.cpp
+  bbm/partition/BBMgr_InfinionMPF.cpp
+  bbm/partition/BBMgr_SkipMPF_MLC.cpp
+  bbm/partition/BBMgr_DunstowMPF.cpp
+  bbm/partition/BBMgr_DunstowMPF_V2.cpp
+  bbm/partition/BBMgr_RZ550_Broadcom.cpp
+  bbm/partition/BBMgr_Skip_MPF_OMAP.cpp
+  bbm/partition/BBMgr_ZR_V780_04.cpp
+  bbm/partition/BBMgr_Skip_MixedECC.cpp
+  bbm/partition/BBMgr_MPF_IECC.cpp
 )

@@ -1,5 +1,5 @@
 // Whole jobs through the engine on four simulated sockets, one per
-// partition family (QMP 0x1a, SMP 0x42, generic 0x74), on the CPU and the
+// partition family (QMP 0x1a, SMP 0x42, generic 0x74, IECC 0x101), on the CPU and the
 // state-machine paths: the scheme's selection and maps drive program,
 // verify and read. Each partition's data land on its first good blocks,
 // gap, reserve and outside blocks stay erased, and verify and read pass.
@@ -81,8 +81,8 @@ TEST_P(PartitionJob, DataOnEachPartitionsGoodBlocks)
 std::vector<JobCase> Cases()
 {
     std::vector<JobCase> v;
-    for (FamilyJob f :
-         {FamilyJob{parttest::kQmp, "qmp"}, FamilyJob{parttest::kSmp, "smp"}, FamilyJob{parttest::kGeneric, "generic"}})
+    for (FamilyJob f : {FamilyJob{parttest::kQmp, "qmp"}, FamilyJob{parttest::kSmp, "smp"},
+                        FamilyJob{parttest::kGeneric, "generic"}, FamilyJob{0x101, "iecc"}})
         for (const JobPath& p : kJobPaths) v.push_back({f, p});
     return v;
 }

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "BBSchemeRegistry.h"
-#include "PartitionTestUtil.h"
+#include "VariantTestUtil.h"
 
 namespace {
 
@@ -49,6 +49,8 @@ TEST_P(PartitionInvariants, RandomTablesAndBadBlocks)
         s = SmpSettings(pages);
     } else {
         s = QmpSettings(parts);
+        if (sc.id == kInfinion)
+            for (auto& [name, v] : s) name.replace(0, 3, "IMP");
     }
     // 0x78's partition 0 keeps its last block for nothing; 0x95 leaves the
     // reserve of partition 0 and the outside blocks selected.
@@ -106,7 +108,10 @@ std::vector<skiptest::SeededCase> Cases()
 {
     const std::initializer_list<skiptest::SchemeLabel> schemes = {
         {kQmp, "qmp"}, {kGeneric, "generic"}, {kXLoader, "xloader"}, {kNfc, "nfc"},
-        {kSmp, "smp"}, {kSmpV21, "v21"},      {kSmpOmap, "omap"},    {kSmpNoOmap, "noomap"}};
+        {kSmp, "smp"}, {kSmpV21, "v21"},      {kSmpOmap, "omap"},    {kSmpNoOmap, "noomap"},
+        {kSpBbm, "spbbm"}, {kBrcm, "brcm"}, {kMarvell, "marvell"}, {kInfinion, "infinion"},
+        {kMlc, "mlc"}, {kDunstow, "dunstow"}, {kDunstowV2, "dunstowv2"}, {kOmap, "qmpomap"},
+        {kMixedEcc, "mixedecc"}, {kIecc, "iecc"}};
     // Few blocks on this part keep the image small; more on the others.
     std::vector<skiptest::SeededCase> v = skiptest::SeededCases({Geometry::ThisPart(40, 6)}, schemes, 100, 1);
     for (auto& c : skiptest::SeededCases(
