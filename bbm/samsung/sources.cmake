@@ -13,4 +13,5 @@ list(APPEND MODULE_SOURCES
   bbm/samsung/BBMgr_GBBM2_ZUN_RFS121.cpp
   bbm/samsung/BBMgr_ADI_XSR.cpp
   bbm/samsung/BBMgr_Samsung_GBBM2_XSR.cpp
+  bbm/samsung/BBMgr_SamMS.cpp
 )
