@@ -14,4 +14,6 @@ list(APPEND MODULE_SOURCES
   bbm/samsung/BBMgr_ADI_XSR.cpp
   bbm/samsung/BBMgr_Samsung_GBBM2_XSR.cpp
   bbm/samsung/BBMgr_SamMS.cpp
+  bbm/samsung/PocketMoryFormat.cpp
+  bbm/samsung/BBMgr_SAM_PocketMory.cpp
 )

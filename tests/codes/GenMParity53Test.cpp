@@ -11,6 +11,7 @@
 #include "CodeTestUtil.h"
 #include "GenMCode.h"
 #include "Parity53.h"
+#include "Parity53Reference.h"
 
 namespace {
 
@@ -76,29 +77,7 @@ Bytes P53(const Bytes& d)
     return p;
 }
 
-// A 53-bit linear feedback register, one message bit at a time, over a
-// generator built independently: (x + 1) times the t = 4 BCH generator over
-// GF(2^13) with x^13 + x^4 + x^3 + x + 1.
-Bytes ReferenceParity53(const Bytes& d)
-{
-    const auto bch = codes::BchGenerator(13, 0x201B, 4);
-    const codes::Gf2Poly g = *bch * codes::Gf2Poly::FromBits(0x3);
-    std::uint64_t low = 0;  // g without its x^53 term
-    for (unsigned i = 0; i < 53; ++i)
-        if (g.Coefficient(i)) low |= std::uint64_t{1} << i;
-    const std::uint64_t mask = (std::uint64_t{1} << 53) - 1;
-    std::uint64_t reg = 0;
-    for (std::uint8_t byte : d)
-        for (int k = 7; k >= 0; --k) {
-            const bool fb = (((reg >> 52) & 1u) != 0) != (((byte >> k) & 1u) != 0);
-            reg = (reg << 1) & mask;
-            if (fb) reg ^= low;
-        }
-    const std::uint64_t top = reg << 11;  // 53 bits at the top of 64
-    Bytes p(7);
-    for (unsigned i = 0; i < 7; ++i) p[i] = static_cast<std::uint8_t>(top >> (56 - 8 * i));
-    return p;
-}
+Bytes ReferenceParity53(const Bytes& d) { return codetest::ReferenceParity53(d.data(), d.size()); }
 
 TEST(Parity53, GeneratorIsTheBchProductTimesXPlusOne)
 {
