@@ -118,38 +118,6 @@ bool BBMgr_Samsung_GBBM2_XSR::PCBBufferGenerate()
     return noneLeft;
 }
 
-int BBMgr_Samsung_GBBM2_XSR::ServeSmallPage(unsigned long r, unsigned long page, DATA_MODE_E& mode,
-                                            unsigned char** data)
-{
-    mode = DATA_MODE_PER_SOCKET;
-    AllLanes(data, Blank());
-    if (r == kSlotB) return 0;
-    const bool a = r == kSlotA;
-    unsigned kind = kKinds;
-    if (m_dev_word_size == 1) {
-        kind = page < 2 ? (a ? kUlock : kLock) : page < 4 ? (a ? kKinds : kParti) : (a ? kUnlockedMap : kLockedMap);
-        if (kind == kKinds) return 0;
-        for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) data[lane] = Image(kind, lane);
-        return 0;
-    }
-    // 16-bit bus: the page image with its first 512 bytes repeated over
-    // bytes 512-1023 of the 1024-byte main area.
-    if (page == 0)
-        kind = a ? kUlock : kLock;
-    else if (page == 1)
-        kind = a ? kKinds : kParti;
-    else if (page < 4)
-        kind = a ? kUnlockedMap : kLockedMap;
-    if (kind == kKinds) return 0;
-    for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
-        unsigned char* dst = Compose(lane);
-        std::memcpy(dst, Image(kind, lane), m_page_sz_bytes);
-        std::memcpy(dst + pcb::kSectorBytes, dst, pcb::kSectorBytes);
-        data[lane] = dst;
-    }
-    return 0;
-}
-
 void BBMgr_Samsung_GBBM2_XSR::ComposeLargePage(unsigned long r, unsigned long page, int lane, unsigned char* dst)
 {
     Refill(dst);
@@ -203,7 +171,16 @@ int BBMgr_Samsung_GBBM2_XSR::PageDataGet(unsigned long block, unsigned long page
     const unsigned long r = block - m_data_blocks;
     if (r >= Slots()) Fail(40, __LINE__, nullptr);
     RequireSpareGeometry();
-    if (m_page_size == 512) return ServeSmallPage(r, page, mode, data);
+    if (m_page_size == 512) {
+        if (r == kSlotB) {
+            mode = DATA_MODE_PER_SOCKET;
+            AllLanes(data, Blank());
+            return 0;
+        }
+        const SmallPcbPages kinds = r == kSlotA ? SmallPcbPages{kUlock, kNoKind, kUnlockedMap}
+                                                : SmallPcbPages{kLock, kParti, kLockedMap};
+        return ServeSmallPcbPage(kinds, page, mode, data);
+    }
     if (m_page_size != 1024) UnderDevelopment();
     mode = DATA_MODE_PER_SOCKET;
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {

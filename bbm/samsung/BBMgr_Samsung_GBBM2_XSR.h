@@ -48,7 +48,6 @@ public:
 private:
     // The spare of a page image, by page size and bus width.
     void SetSpareAreaValues(unsigned kind, unsigned char* page);
-    int ServeSmallPage(unsigned long r, unsigned long page, DATA_MODE_E& mode, unsigned char** data);
     // One lane's 2048-byte composition of slot r, page `page`.
     void ComposeLargePage(unsigned long r, unsigned long page, int lane, unsigned char* dst);
     // The GenM bytes of every sector into bytes 8-11 of its spare piece.
