@@ -153,6 +153,10 @@ int BBMgr_SAMSUNG_Pocketmory::CheckInitialBad(std::uint32_t block, int lane) con
 
 bool BBMgr_SAMSUNG_Pocketmory::FailLane(int lane, const char* fmt, bool& noneLeft)
 {
+    // One report a lane, and none for a lane not in the job.
+    const unsigned bit = 1u << lane;
+    if ((m_failed_lanes & bit) || !(ActiveLaneMask() & bit)) return false;
+    m_failed_lanes |= bit;
     char text[128];
     std::snprintf(text, sizeof text, fmt, static_cast<int>(SocketNumChange(lane + 1)));
     if (ReportLane(lane, text)) noneLeft = true;
@@ -162,6 +166,7 @@ bool BBMgr_SAMSUNG_Pocketmory::FailLane(int lane, const char* fmt, bool& noneLef
 bool BBMgr_SAMSUNG_Pocketmory::BadBlocksReadNotify()
 {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
+    m_failed_lanes = 0;
     bool noneLeft = false;
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane)
         for (std::uint32_t bank = 0; bank < m_dwTotBankNum; ++bank) {
@@ -170,6 +175,7 @@ bool BBMgr_SAMSUNG_Pocketmory::BadBlocksReadNotify()
             char text[128];
             std::snprintf(text, sizeof text, "System block is bad, %lu bad block in socket %lu \n",
                           static_cast<unsigned long>(sys), static_cast<unsigned long>(SocketNumChange(lane + 1)));
+            m_failed_lanes |= 1u << lane;
             if (ReportLane(lane, text)) noneLeft = true;
             break;
         }
@@ -225,6 +231,7 @@ bool BBMgr_SAMSUNG_Pocketmory::MapLane(int lane, bool& noneLeft)
     for (std::uint32_t bank = 0; bank < m_dwTotBankNum; ++bank)
         for (std::uint32_t k = 0; k < m_bank_blocks && BankLogical(bank) + k < m_dev_blocks; ++k)
             m_map[lane][BankLogical(bank) + k] = BankPhysical(bank) + k;
+    if (m_failed_lanes & (1u << lane)) return false;
 
     bool ok = true;
     const std::int64_t tocSpare = static_cast<std::int64_t>(r[2].end) - r[2].start - r[2].length + 1;

@@ -77,6 +77,7 @@ private:
     std::uint32_t* m_map[MAX_SOCKET_NUM] = {};
     unsigned char* m_context[MAX_SOCKET_NUM][kMaxBanks] = {};
     std::uint32_t m_numbered[MAX_SOCKET_NUM][kMaxBanks] = {};
+    unsigned m_failed_lanes = 0;   // bit i: lane i failed at this power-up
     std::vector<unsigned char> m_pages;   // a page per lane
     std::vector<unsigned char> m_blank;
 };

@@ -219,7 +219,9 @@ TEST(PocketMory, TwoBanksEachWithItsOwnContextAndSystemBlock)
     const Layout l{{{1, 1, 1, 0x01000000}, {2, 3, 1, 0}, {4, 5, 2, 0}, {6, 9, 4, 0},
                     {10, 13, 4, 0}, {14, 17, 4, 0}, {18, kEnd, 10, 0}}};
     const Geometry g = Geometry::ThisPart(64, 8);
-    SchemeHarness h(PmCase("two_banks", g, 44, l, {{{32 + 7}, {32}, {}, {}}}));
+    // Lane 1: bank 1's system block bad, and its TOC short as well: one
+    // report.
+    SchemeHarness h(PmCase("two_banks", g, 44, l, {{{32 + 7}, {32, 34, 35}, {}, {}}}));
     h.Run();
     ExpectLaneFailed(h, 1, "System block is bad, 32 bad block in socket 3 \n");
     // Bank 1's block 7 is its first listed block: reserved block 14 of bank 1.
