@@ -174,6 +174,17 @@ TEST(SamMs, TablePositionsPastTheTableBlockAreRefused)
     schemetest::ExpectClean(h);
 }
 
+TEST(SamMs, PoolAsLargeAsTheDeviceIsRefused)
+{
+    // The table block dev - max - 1 would wrap below block 0.
+    SchemeHarness h(Case("pool", Geometry::SmallPage512(8, 8), 8));
+    h.Construct();
+    const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
+    EXPECT_EQ(e.code, 553);
+    EXPECT_EQ(e.text, "Replacement pool exceeds device size");
+    schemetest::ExpectClean(h);
+}
+
 TEST(SamMs, LastPageOfAWindowComesFromTheHostAndNeverKeepsStaleBytes)
 {
     const Geometry g = Geometry::SmallPage512(64, 8);
