@@ -192,7 +192,23 @@ std::optional<BchEncoder> BchEncoder::Create(unsigned m, std::uint32_t primitive
     if (r < 8 || r > static_cast<int>(kMaxParityBits)) return std::nullopt;
     if (const bchtable::CatalogueEntry* e = bchtable::FindCompiled(m, primitivePoly, t))
         return BchEncoder(FromWords(words), e->shape.bits, e->shape.slices, e->tables, nullptr);
-    const bchtable::Shape shape = bchtable::ShapeFor(static_cast<unsigned>(r));
+    return WithOwnTables(words);
+}
+
+std::optional<BchEncoder> BchEncoder::FromGenerator(const Gf2Poly& generator)
+{
+    const int r = generator.Degree();
+    if (r < 8 || r > static_cast<int>(kMaxParityBits)) return std::nullopt;
+    std::vector<std::uint64_t> words(static_cast<std::size_t>(r) / 64 + 1, 0);
+    for (int i = 0; i <= r; ++i)
+        if (generator.Coefficient(static_cast<unsigned>(i)))
+            words[static_cast<std::size_t>(i) / 64] |= std::uint64_t{1} << (i % 64);
+    return WithOwnTables(words);
+}
+
+BchEncoder BchEncoder::WithOwnTables(const std::vector<std::uint64_t>& words)
+{
+    const bchtable::Shape shape = bchtable::ShapeFor(static_cast<unsigned>(bchtable::Degree(words)));
     auto owned = std::make_shared<std::vector<std::uint64_t>>(shape.Entries());
     bchtable::FillTables(words, shape, owned->data());
     const std::uint64_t* tables = owned->data();

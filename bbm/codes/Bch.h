@@ -47,6 +47,11 @@ public:
     static constexpr unsigned kMaxParityBits = 1024;
 
     static std::optional<BchEncoder> Create(unsigned m, std::uint32_t primitivePoly, unsigned t);
+    // An encoder for a generator given as it stands (a cyclic code known by
+    // its constant rather than by field and strength); the same remainder
+    // and byte steps. Nothing when its degree is below 8 or above
+    // kMaxParityBits.
+    static std::optional<BchEncoder> FromGenerator(const Gf2Poly& generator);
 
     unsigned ParityBits() const { return m_bits; }
     unsigned ParityBytes() const { return (m_bits + 7) / 8; }
@@ -96,6 +101,8 @@ private:
 
     BchEncoder(Gf2Poly generator, unsigned bits, unsigned slices, const std::uint64_t* tables,
                std::shared_ptr<const std::vector<std::uint64_t>> owned);
+    // Generator words as bchtable keeps them (bit i of the whole = x^i).
+    static BchEncoder WithOwnTables(const std::vector<std::uint64_t>& words);
 
     Gf2Poly m_generator;
     unsigned m_bits;

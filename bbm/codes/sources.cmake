@@ -2,6 +2,8 @@ list(APPEND MODULE_SOURCES
   bbm/codes/Gf.cpp
   bbm/codes/Hamming.cpp
   bbm/codes/PcbCodes.cpp
+  bbm/codes/GenMCode.cpp
+  bbm/codes/Parity53.cpp
   bbm/codes/BitAddressCodes.cpp
   bbm/codes/Crc.cpp
   bbm/codes/Bch.cpp

@@ -97,36 +97,12 @@ bool Gbbm22Base::BuildOnePartLanes(std::initializer_list<unsigned> kinds, unsign
 
 int Gbbm22Base::ServeSmallPage(unsigned long r, unsigned long page, DATA_MODE_E& mode, unsigned char** data)
 {
-    mode = DATA_MODE_PER_SOCKET;
-    AllLanes(data, Blank());
-    if (r != kFirstUpcb && r != kFirstLpcb) return 0;
-    const bool upcb = r == kFirstUpcb;
-    unsigned kind = kKinds;
-    if (m_dev_word_size == 1) {
-        if (page < 2)
-            kind = upcb ? kFirstUlock : kLock;
-        else if (page < 4)
-            kind = upcb ? kKinds : kParti;
-        else
-            kind = upcb ? kUnlockedMap : kLockedMap;
-        if (kind == kKinds) return 0;
-        for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) data[lane] = Image(kind, lane);
+    if (r != kFirstUpcb && r != kFirstLpcb) {
+        mode = DATA_MODE_PER_SOCKET;
+        AllLanes(data, Blank());
         return 0;
     }
-    // 16-bit bus: the page image with its first 512 bytes repeated over
-    // bytes 512-1023 of the 1024-byte main area.
-    if (page == 0)
-        kind = upcb ? kFirstUlock : kLock;
-    else if (page == 1)
-        kind = upcb ? kKinds : kParti;
-    else if (page < 4)
-        kind = upcb ? kUnlockedMap : kLockedMap;
-    if (kind == kKinds) return 0;
-    for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
-        unsigned char* dst = Compose(lane);
-        std::memcpy(dst, Image(kind, lane), m_page_sz_bytes);
-        std::memcpy(dst + pcb::kSectorBytes, dst, pcb::kSectorBytes);
-        data[lane] = dst;
-    }
-    return 0;
+    const SmallPcbPages kinds = r == kFirstUpcb ? SmallPcbPages{kFirstUlock, kNoKind, kUnlockedMap}
+                                                : SmallPcbPages{kLock, kParti, kLockedMap};
+    return ServeSmallPcbPage(kinds, page, mode, data);
 }

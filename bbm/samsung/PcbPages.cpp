@@ -39,9 +39,9 @@ std::uint32_t WriteMap(std::uint8_t* page, const BB_LIST_ENTRY* list, std::uint3
 }
 
 void WritePartitionPage(std::uint8_t* page, std::uint32_t version, const PartitionEntry* entries,
-                        std::uint32_t count)
+                        std::uint32_t count, const char* text8)
 {
-    std::memcpy(page, "XSRPARTI", kTextBytes);
+    std::memcpy(page, text8, kTextBytes);
     PutLe32(page + kPartiVersionAt, version);
     PutLe32(page + kPartiCountAt, count);
     const std::uint32_t n = count < kMaxPartitions ? count : kMaxPartitions;

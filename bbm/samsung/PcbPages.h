@@ -70,9 +70,10 @@ void WriteHeader(std::uint8_t* page, const char* text8, std::uint32_t block);
 std::uint32_t WriteMap(std::uint8_t* page, const BB_LIST_ENTRY* list, std::uint32_t listed, std::uint32_t look,
                        std::uint32_t lo, std::uint32_t hi, std::uint32_t rbaStart, unsigned parts);
 
-// The "XSRPARTI" page with `count` entries (at most 31 are written).
+// The "XSRPARTI" page (or another 8-byte signature) with `count` entries
+// (at most 31 are written).
 void WritePartitionPage(std::uint8_t* page, std::uint32_t version, const PartitionEntry* entries,
-                        std::uint32_t count);
+                        std::uint32_t count, const char* text8 = "XSRPARTI");
 
 // The 16-byte small-page spare of a page whose first 512 bytes are `main`
 // (EccGen3, not complemented); without address for kNoAddress.

@@ -305,3 +305,25 @@ void SamsungRbaBase::AllLanes(unsigned char** data, unsigned char* page)
 {
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) data[lane] = page;
 }
+
+int SamsungRbaBase::ServeSmallPcbPage(const SmallPcbPages& kinds, unsigned long page, DATA_MODE_E& mode,
+                                      unsigned char** data)
+{
+    mode = DATA_MODE_PER_SOCKET;
+    AllLanes(data, Blank());
+    const bool bus8 = m_dev_word_size == 1;
+    const unsigned kind = bus8 ? (page < 2 ? kinds.header : page < 4 ? kinds.second : kinds.map)
+                               : (page == 0 ? kinds.header : page == 1 ? kinds.second : page < 4 ? kinds.map : kNoKind);
+    if (kind == kNoKind) return 0;
+    for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
+        if (bus8) {
+            data[lane] = Image(kind, lane);
+            continue;
+        }
+        unsigned char* dst = Compose(lane);
+        std::memcpy(dst, Image(kind, lane), m_page_sz_bytes);
+        std::memcpy(dst + pcb::kSectorBytes, dst, pcb::kSectorBytes);
+        data[lane] = dst;
+    }
+    return 0;
+}

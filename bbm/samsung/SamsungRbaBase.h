@@ -120,6 +120,17 @@ protected:
     void ComposeHeader(unsigned char* dst, const unsigned char* base, const unsigned char* header);
     void ComposeMap(unsigned char* dst, const unsigned char* map);
 
+    // The pages of one PCB block on 512-word pages, by page image kind
+    // (kNoKind: all 0xFF). 8-bit bus: `header` on pages 0-1, `second` on
+    // 2-3, `map` from 4 on. 16-bit bus: `header` on page 0, `second` on 1,
+    // `map` on 2-3, each with its first 512 bytes repeated over bytes
+    // 512-1023 of the 1024-byte main area; pages 4 on all 0xFF.
+    static constexpr unsigned kNoKind = ~0u;
+    struct SmallPcbPages {
+        unsigned header, second, map;
+    };
+    int ServeSmallPcbPage(const SmallPcbPages& kinds, unsigned long page, DATA_MODE_E& mode, unsigned char** data);
+
     // PageDataGet's range rule for every block kind; 40 when broken.
     void CheckPageRange(unsigned long block, unsigned long page);
     // All four pointers at one page (mode as given).

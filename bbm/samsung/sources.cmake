@@ -12,4 +12,8 @@ list(APPEND MODULE_SOURCES
   bbm/samsung/BBMgr_GBBM22_TREV.cpp
   bbm/samsung/BBMgr_GBBM2_ZUN_RFS121.cpp
   bbm/samsung/BBMgr_ADI_XSR.cpp
+  bbm/samsung/BBMgr_Samsung_GBBM2_XSR.cpp
+  bbm/samsung/BBMgr_SamMS.cpp
+  bbm/samsung/PocketMoryFormat.cpp
+  bbm/samsung/BBMgr_SAM_PocketMory.cpp
 )
