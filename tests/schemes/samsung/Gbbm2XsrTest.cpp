@@ -21,10 +21,6 @@ constexpr const char* kFormat = "Partition Table Format start size";
 // A 64-block device: unlocked from 16, RBA 48-63.
 constexpr Areas kSmall{16, 48, 16, 0};
 
-struct Partition {
-    unsigned long id, attribute, start, length;
-};
-
 SchemeCase XsrCase(std::string name, Geometry g, std::uint32_t image, const Areas& a, skiptest::BadLists bad = {},
                    const std::vector<Partition>& parts = {}, unsigned long format = 0)
 {
@@ -42,35 +38,6 @@ SchemeCase XsrCase(std::string name, Geometry g, std::uint32_t image, const Area
 }
 
 BBMgr_Samsung_GBBM2_XSR* Scheme(SchemeHarness& h) { return static_cast<BBMgr_Samsung_GBBM2_XSR*>(h.Scheme()); }
-
-// The "PARTI" main bytes: 00 fill, the signature, 00 10 01 00, the count,
-// the entries.
-Bytes PartiPage(const Geometry& g, const std::vector<Partition>& entries, std::uint32_t count)
-{
-    Bytes p = Blank(g);
-    std::fill(p.begin(), p.begin() + MainBytes(g), 0x00);
-    std::memcpy(p.data(), "PARTI", 5);
-    const std::uint8_t version[4] = {0x00, 0x10, 0x01, 0x00};
-    std::memcpy(p.data() + 8, version, 4);
-    tabletest::SetLe16(p, 12, count);
-    for (std::size_t j = 0; j < entries.size(); ++j) {
-        const std::size_t at = 16 + 16 * j;
-        tabletest::SetLe16(p, at, entries[j].id);
-        tabletest::SetLe16(p, at + 4, entries[j].attribute);
-        tabletest::SetLe16(p, at + 8, entries[j].start);
-        tabletest::SetLe16(p, at + 12, entries[j].length);
-    }
-    return p;
-}
-
-// A map page: the header (third byte 00 for the locked map) and entries.
-Bytes MapPage(const Geometry& g, const std::vector<MapEntry>& e, std::uint32_t rbaStart, bool locked)
-{
-    Bytes p = Blank(g);
-    PutMapPart(p, 0, e, rbaStart);
-    if (locked) p[2] = 0x00;
-    return p;
-}
 
 TEST(Gbbm2Xsr, SmallPagesByteForByte)
 {

@@ -1,4 +1,5 @@
-// "Samsung GBBM2" and "XSR with ADI solution" through the real engine on
+// "Samsung GBBM2", "Samsung GBBM2 XSR" and "XSR with ADI solution" through
+// the real engine on
 // four simulated sockets of a 512 + 16-byte test part, on the CPU and
 // state-machine paths: program, verify and read an image with bad blocks in
 // the boot, locked, unlocked and reserved areas. Every device holds the data
@@ -158,6 +159,53 @@ TEST_P(Gbbm2EngineJob, DevicesHoldTheDataAndThePcbPages)
     EXPECT_TRUE(std::equal(host.WindowBytes().begin(),
                            host.WindowBytes().begin() + static_cast<std::ptrdiff_t>(kData * kPages * 528),
                            m_image.begin()));
+    engine->PowerDown();
+    EXPECT_TRUE(host.FailReports().empty());
+}
+
+// GBBM2 XSR: the GBBM2 areas and slots, its partition page in the LPCB's
+// pages 2 and 3, the locked map's header marked 00.
+TEST_P(Gbbm2EngineJob, XsrFormDevicesHoldTheDataThePcbAndThePartitionPages)
+{
+    Sockets({kLanes[0].bad, kLanes[1].bad, kLanes[2].bad, kLanes[3].bad});
+    host.SetSetting("Unlocked area: Start block", kUnlocked);
+    host.SetSetting("RBA area: Start block", kRbaStart);
+    host.SetSetting("RBA area: Number of blocks", kRbaCount);
+    host.SetSetting("UBA area: Start block", 0);
+    host.SetSetting("Partition Table Format start size", 0);
+    const std::vector<samsungtest::Partition> parts = {{1, 2, 0, 16}, {3, 4, 16, 32}};
+    for (std::size_t j = 0; j < parts.size(); ++j) {
+        const std::string n = "Partition " + std::to_string(j + 1) + " ";
+        host.SetSetting(n + "ID", parts[j].id);
+        host.SetSetting(n + "Attribute", parts[j].attribute);
+        host.SetSetting(n + "Start", parts[j].start);
+        host.SetSetting(n + "Length", parts[j].length);
+    }
+    Start(0x106);
+    ASSERT_TRUE(engine);
+    ASSERT_EQ(engine->Erase(), 0);
+    ProgramAndVerify(kData + 3);
+    EXPECT_TRUE(host.FailReports().empty());
+
+    const schemetest::Geometry g = Geo();
+    const Bytes blank = samsungtest::Blank(g);
+    const std::uint32_t ulockAddr = kRbaStart * kPages, lockAddr = kTop * kPages;
+    const Bytes parti = samsungtest::PartiPage(g, parts, 2);
+    for (int lane = 0; lane < 4; ++lane) {
+        const LaneLayout& l = kLanes[lane];
+        for (std::uint32_t k = 0; k < kData; ++k) ExpectImageBlockAt(lane, k, DataBlockAt(l, k));
+        Bytes unlocked = samsungtest::MapPage(g, l.unlockedMap, kRbaStart, false);
+        samsungtest::PutSmallSpare(unlocked, 512, true, ulockAddr + 2);
+        Bytes locked = samsungtest::MapPage(g, l.lockedMap, kRbaStart, true);
+        samsungtest::PutSmallSpare(locked, 512, false);
+        const Bytes ulock = Header("ULOCKPCH", l.upcb2, ulockAddr);
+        const Bytes lock = Header("LOCKPCHD", l.lpcb, lockAddr);
+        for (std::uint32_t p = 0; p < kPages; ++p) {
+            Holds(lane, l.upcb1, p, p < 2 ? ulock : p < 4 ? blank : unlocked);
+            Holds(lane, l.upcb2, p, blank);
+            Holds(lane, l.lpcb, p, p < 2 ? lock : p < 4 ? parti : locked);
+        }
+    }
     engine->PowerDown();
     EXPECT_TRUE(host.FailReports().empty());
 }

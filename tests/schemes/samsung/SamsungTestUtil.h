@@ -102,6 +102,40 @@ inline void PutSmallSpare(Bytes& page, std::size_t spareAt, bool withAddress, st
 // FF FF FF FF FF FE FF FF at the start of the spare.
 inline void PutLargeSpareMark(Bytes& page, std::size_t spareAt) { page[spareAt + 5] = 0xFE; }
 
+// A partition of the "PARTI" page.
+struct Partition {
+    unsigned long id, attribute, start, length;
+};
+
+// The "PARTI" main bytes: 00 fill, the signature, 00 10 01 00, the count,
+// the entries.
+inline Bytes PartiPage(const Geometry& g, const std::vector<Partition>& entries, std::uint32_t count)
+{
+    Bytes p = Blank(g);
+    std::fill(p.begin(), p.begin() + MainBytes(g), 0x00);
+    std::memcpy(p.data(), "PARTI", 5);
+    const std::uint8_t version[4] = {0x00, 0x10, 0x01, 0x00};
+    std::memcpy(p.data() + 8, version, 4);
+    tabletest::SetLe16(p, 12, count);
+    for (std::size_t j = 0; j < entries.size(); ++j) {
+        const std::size_t at = 16 + 16 * j;
+        tabletest::SetLe16(p, at, entries[j].id);
+        tabletest::SetLe16(p, at + 4, entries[j].attribute);
+        tabletest::SetLe16(p, at + 8, entries[j].start);
+        tabletest::SetLe16(p, at + 12, entries[j].length);
+    }
+    return p;
+}
+
+// A map page: the header (third byte 00 for the locked map) and entries.
+inline Bytes MapPage(const Geometry& g, const std::vector<MapEntry>& e, std::uint32_t rbaStart, bool locked)
+{
+    Bytes p = Blank(g);
+    PutMapPart(p, 0, e, rbaStart);
+    if (locked) p[2] = 0x00;
+    return p;
+}
+
 inline void Swap16(Bytes& page)
 {
     for (std::size_t i = 0; i + 1 < page.size(); i += 2) std::swap(page[i], page[i + 1]);
