@@ -12,4 +12,5 @@ list(APPEND MODULE_SOURCES
   bbm/partition/BBMgr_Skip_Partition_OMAP_boot.cpp
   bbm/partition/BBMgr_Skip_Partition_NO_OMAP_boot.cpp
   bbm/partition/BBMgr_Skip_Partition_V21.cpp
+  bbm/partition/BBMgr_MPF_Uboot.cpp
 )
