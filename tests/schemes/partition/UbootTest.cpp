@@ -8,41 +8,13 @@
 
 #include "BBMgr_MPF_Uboot.h"
 #include "PartitionTestUtil.h"
-#include "RsReference.h"
+#include "UbootTablePage.h"
 
 namespace {
 
 using namespace parttest;
-namespace rsref = codetest::rsref;
+using parttest::ExpectedUbootTablePage;
 
-constexpr unsigned long kUboot = 0xB8;
-
-// The table page as the controller reads it, worked out from the layout:
-// cells, the tag at the first spare byte, each sector's parity over its
-// 512 main and first 7 spare bytes, then the first 2112 bytes as four
-// 528-byte sectors.
-std::vector<std::uint8_t> ExpectedTablePage(const Geometry& g, bool mainCopy, const std::vector<std::uint32_t>& bad)
-{
-    const std::size_t mainBytes = static_cast<std::size_t>(g.page_words) * g.WordBytes();
-    std::vector<std::uint8_t> page(g.PageBytes(), 0xFF);
-    for (std::uint32_t b : bad) page[b / 4] = static_cast<std::uint8_t>(page[b / 4] & ~(3u << (2 * (b % 4))));
-    const char* tag = mainCopy ? "Bbt0" : "1tbB";
-    for (int k = 0; k < 4; ++k) page[mainBytes + k] = static_cast<std::uint8_t>(tag[k]);
-    page[mainBytes + 4] = 0x01;
-    const rsref::Poly gen = rsref::ProductOfRoots(rsref::kF9, 8);
-    for (std::size_t i = 0; i < mainBytes / 512; ++i) {
-        rsref::Bytes msg(519);
-        for (std::size_t k = 0; k < 519; ++k) msg[k] = k < 512 ? page[512 * i + k] : page[mainBytes + 16 * i + k - 512];
-        const rsref::Bytes parity = rsref::NfcPack(rsref::Remainder(rsref::kF9, rsref::NfcSymbols(msg), gen));
-        std::copy(parity.begin(), parity.end(), page.begin() + mainBytes + 16 * i + 7);
-    }
-    const std::vector<std::uint8_t> logical = page;
-    for (std::size_t s = 0; s < 4; ++s) {
-        std::copy_n(logical.begin() + 512 * s, 512, page.begin() + 528 * s);
-        std::copy_n(logical.begin() + 2048 + 16 * s, 16, page.begin() + 528 * s + 512);
-    }
-    return page;
-}
 
 // The generic layout below the tables; the two table blocks are the only
 // other blocks programmed, each on itself.
@@ -94,8 +66,8 @@ TEST(Uboot, TablePagesByteForByte)
         EXPECT_TRUE(h.Host().FailReports().empty());
         for (int lane = 0; lane < 4; ++lane) {
             const auto main = h.DevicePage(lane, n - 1, 0);
-            EXPECT_EQ(main, ExpectedTablePage(g, true, bad[lane])) << g.page_words << " lane " << lane;
-            EXPECT_EQ(h.DevicePage(lane, n - 2, 0), ExpectedTablePage(g, false, bad[lane]))
+            EXPECT_EQ(main, ExpectedUbootTablePage(g, true, bad[lane])) << g.page_words << " lane " << lane;
+            EXPECT_EQ(h.DevicePage(lane, n - 2, 0), ExpectedUbootTablePage(g, false, bad[lane]))
                 << g.page_words << " lane " << lane;
             for (std::uint32_t p = 1; p < g.pages_per_blk; ++p) {
                 ASSERT_EQ(h.DevicePage(lane, n - 1, p), std::vector<std::uint8_t>(g.PageBytes(), 0xFF)) << p;
@@ -288,7 +260,7 @@ TEST(Uboot, RandomBadBlocks)
                 EXPECT_TRUE(inJob) << "seed " << seed << " lane " << lane;
             }
             if (!inJob) continue;
-            EXPECT_EQ(h.DevicePage(lane, 47, 0), ExpectedTablePage(g, true, bad[lane])) << "seed " << seed;
+            EXPECT_EQ(h.DevicePage(lane, 47, 0), ExpectedUbootTablePage(g, true, bad[lane])) << "seed " << seed;
         }
         ExpectLayout(h, parts);
         schemetest::ExpectClean(h);
