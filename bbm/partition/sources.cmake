@@ -13,4 +13,6 @@ list(APPEND MODULE_SOURCES
   bbm/partition/BBMgr_Skip_Partition_NO_OMAP_boot.cpp
   bbm/partition/BBMgr_Skip_Partition_V21.cpp
   bbm/partition/BBMgr_MPF_Uboot.cpp
+  bbm/partition/BBMgr_GMPF_NFC_IMX_ECC_BBT.cpp
+  bbm/partition/BBMgr_GMPF_NFC_IMX27_BBT.cpp
 )

@@ -1,6 +1,8 @@
 // Minimal valid settings of the partition schemes that keep a bad-block
 // table on the device, for the conformance sweep.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "ConformanceRows.h"
 
@@ -19,6 +21,28 @@ void OneQmpPartition(schemetest::SchemeCase& c, std::uint32_t start, std::uint32
     }
 }
 
+// The i.MX table's template, the tag at the first byte of page 0 of the
+// image's last block, which the image must carry.
+void PutImxTemplate(schemetest::SchemeHarness& h)
+{
+    const schemetest::Geometry& g = h.Case().geo;
+    std::vector<std::uint8_t> image = h.Host().Image();
+    const std::size_t at = (static_cast<std::size_t>(g.dev_blocks) - 1) * g.pages_per_blk * g.PageBytes();
+    const std::uint8_t tag[] = {0x42, 0x62, 0x74, 0x30, 0x01, 0xFF};
+    if (at + sizeof tag > image.size()) return;
+    std::copy(std::begin(tag), std::end(tag), image.begin() + static_cast<std::ptrdiff_t>(at));
+    h.Host().SetImage(std::move(image), g.PageBytes(), g.pages_per_blk);
+}
+
+// One partition over the whole device, its reserve the bad-block maximum;
+// the image holds every block, the table's template in the last.
+void ImxLayout(schemetest::SchemeCase& c)
+{
+    const std::uint32_t n = c.geo.dev_blocks;
+    c.imageBlocks = n;
+    OneQmpPartition(c, 0, n - 1, n - c.geo.blk_bad_max);
+}
+
 }  // namespace
 
 CONFORMANCE_ROWS(partition_bbt)
@@ -32,5 +56,7 @@ CONFORMANCE_ROWS(partition_bbt)
              const std::uint32_t reserve = c.geo.blk_bad_max < c.imageBlocks ? c.geo.blk_bad_max : c.imageBlocks - 1;
              OneQmpPartition(c, 0, c.imageBlocks - 1, c.imageBlocks - reserve);
          }},
+        {0xAD, {}, ImxLayout, PutImxTemplate},
+        {0x10E, {}, ImxLayout, PutImxTemplate},
     };
 }
