@@ -67,6 +67,11 @@ public:
     void ReadCounted(BadBlockMgr& mgr, FlashProgAPI* api, std::uint32_t devBlocks, std::uint32_t pagesPerBlock,
                      bool zeroAllowed, const char* src);
 
+    // For a family that reads and checks its table itself: entry n as
+    // ReadFixed would leave it (a Start of kUnused leaves it unused); the
+    // table then holds every entry.
+    void SetEntry(std::uint32_t n, std::uint32_t start, std::uint32_t end, std::uint32_t length);
+
     // Raises 553 for a used entry with Start above End, with a Length above
     // its Size or overlapping another used entry; with `ordered`, also for
     // used entries out of ascending order or a used entry after an unused
@@ -77,8 +82,10 @@ public:
 
     // Step-down rule, entry 15 (the last) down to 0, one commit per step:
     // only the data blocks of the used entries stay as the host selected
-    // them. Needs a checked, ordered table.
-    void SelectStepDown(FlashProgAPI* api, std::uint32_t devBlocks);
+    // them. Needs a checked, ordered table. An unused entry 0 switches the
+    // whole device out unless `unusedFirstKeepsAll` (a family whose later
+    // entries may be used then).
+    void SelectStepDown(FlashProgAPI* api, std::uint32_t devBlocks, bool unusedFirstKeepsAll = false);
     // The reserve blocks of the used entries, the last down to `fromEntry`,
     // switched out, then (with `outside`) every block outside the entries;
     // one commit for all, including changes staged before the call.

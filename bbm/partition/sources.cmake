@@ -15,4 +15,6 @@ list(APPEND MODULE_SOURCES
   bbm/partition/BBMgr_MPF_Uboot.cpp
   bbm/partition/BBMgr_GMPF_NFC_IMX_ECC_BBT.cpp
   bbm/partition/BBMgr_GMPF_NFC_IMX27_BBT.cpp
+  bbm/partition/MbbsPartitionBase.cpp
+  bbm/partition/BBMgr_MBBS_MPF.cpp
 )

@@ -57,6 +57,25 @@ CONFORMANCE_ROWS(partition_bbt)
              OneQmpPartition(c, 0, c.imageBlocks - 1, c.imageBlocks - reserve);
          }},
         {0xAD, {}, ImxLayout, PutImxTemplate},
+        // Partition 0 (in place) over the image, partition 1 (pairs) and a
+        // skipped partition 2 with a reserve of the bad-block maximum above
+        // it where the device has room.
+        {0xF3, {},
+         [](schemetest::SchemeCase& c) {
+             const std::uint32_t img = c.imageBlocks;
+             c.settings = {{"ALG_MBBS: Partition 0 Start", 0},
+                           {"ALG_MBBS: Partition 0 Length", img / 2},
+                           {"ALG_MBBS: Partition 0 Size", img / 2},
+                           {"ALG_MBBS: Partition 1 Start", img / 2},
+                           {"ALG_MBBS: Partition 1 Length", img / 4},
+                           {"ALG_MBBS: Partition 1 Size", img / 4}};
+             const std::uint32_t start = img / 2 + img / 4;
+             const std::uint32_t size = img - start;
+             if (size > c.geo.blk_bad_max)
+                 for (const auto& [field, v] : std::initializer_list<std::pair<const char*, std::uint32_t>>{
+                          {"Start", start}, {"Length", size - c.geo.blk_bad_max}, {"Size", size}})
+                     c.settings.push_back({std::string("ALG_MBBS: Partition 2 ") + field, v});
+         }},
         {0x10E, {}, ImxLayout, PutImxTemplate},
     };
 }
