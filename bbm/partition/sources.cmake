@@ -17,4 +17,5 @@ list(APPEND MODULE_SOURCES
   bbm/partition/BBMgr_GMPF_NFC_IMX27_BBT.cpp
   bbm/partition/MbbsPartitionBase.cpp
   bbm/partition/BBMgr_MBBS_MPF.cpp
+  bbm/partition/BBMgr_MBBS_MPF_BCH4.cpp
 )

@@ -77,5 +77,16 @@ CONFORMANCE_ROWS(partition_bbt)
                      c.settings.push_back({std::string("ALG_MBBS: Partition 2 ") + field, v});
          }},
         {0x10E, {}, ImxLayout, PutImxTemplate},
+        // One group of three blocks, then a skipped partition over the rest
+        // of the image with a reserve of the bad-block maximum; the table
+        // area (the last four blocks) lies above.
+        {0xF9, {},
+         [](schemetest::SchemeCase& c) {
+             const std::uint32_t size = c.imageBlocks - 3;
+             const std::uint32_t length = size > c.geo.blk_bad_max ? size - c.geo.blk_bad_max : 1;
+             c.settings = {{"ALG_MBBS: Partition 0 Start", 0}, {"ALG_MBBS: Partition 0 Length", 3},
+                           {"ALG_MBBS: Partition 0 Size", 3},  {"ALG_MBBS: Partition 1 Start", 3},
+                           {"ALG_MBBS: Partition 1 Length", length}, {"ALG_MBBS: Partition 1 Size", size}};
+         }},
     };
 }
