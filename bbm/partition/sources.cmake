@@ -18,4 +18,5 @@ list(APPEND MODULE_SOURCES
   bbm/partition/MbbsPartitionBase.cpp
   bbm/partition/BBMgr_MBBS_MPF.cpp
   bbm/partition/BBMgr_MBBS_MPF_BCH4.cpp
+  bbm/partition/BBMgr_Skip_YT_BBT_MPF.cpp
 )

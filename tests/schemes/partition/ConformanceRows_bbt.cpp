@@ -77,6 +77,15 @@ CONFORMANCE_ROWS(partition_bbt)
                      c.settings.push_back({std::string("ALG_MBBS: Partition 2 ") + field, v});
          }},
         {0x10E, {}, ImxLayout, PutImxTemplate},
+        // One partition over the image with a reserve of the bad-block
+        // maximum (its Attributes required), and the tables' work space.
+        {0xF4, {},
+         [](schemetest::SchemeCase& c) {
+             const std::uint32_t reserve = c.geo.blk_bad_max < c.imageBlocks ? c.geo.blk_bad_max : c.imageBlocks - 1;
+             OneQmpPartition(c, 0, c.imageBlocks - 1, c.imageBlocks - reserve);
+             for (int n = 1; n <= 16; ++n) c.settings.push_back({"QMP Partition " + std::to_string(n) + " Attribute", 0});
+         },
+         [](schemetest::SchemeHarness& h) { h.Host().SetWorkSpaceSize(16 * h.Case().geo.PageBytes()); }},
         // One group of three blocks, then a skipped partition over the rest
         // of the image with a reserve of the bad-block maximum; the table
         // area (the last four blocks) lies above.
