@@ -9,6 +9,7 @@
 
 #include "BBMgr_GMPF_NFC_IMX_ECC_BBT.h"
 #include "ImxTablePage.h"
+#include "DtorLines.h"
 #include "PartitionTestUtil.h"
 
 namespace {
@@ -293,12 +294,7 @@ TEST(Imx, Imx27EntryBuildsTheSameScheme)
     h.Initialize();
     EXPECT_EQ(h.Scheme()->BB_QueryStyle(), BadBlockMgr::BBMARK_TABLE);
     EXPECT_EQ(h.Scheme()->GetNumBlocksPreProg(), 1);
-    ose_sim::ConsoleClear();
-    schemetest::ExpectClean(h);
-    std::vector<std::string> dtors;
-    for (const std::string& l : ose_sim::ConsoleLines())
-        if (l.find(": dtor") != std::string::npos) dtors.push_back(l);
-    EXPECT_EQ(dtors, (std::vector<std::string>{"BBMgr_GMPF_NFC_IMX_ECC_BBT: dtor", "BBMgr_Qualcomm: dtor",
+    EXPECT_EQ(DtorLinesOnFinish(h), (std::vector<std::string>{"BBMgr_GMPF_NFC_IMX_ECC_BBT: dtor", "BBMgr_Qualcomm: dtor",
                                                "BBMgr_Skip: dtor", "BadBlockMgr: dtor"}));
 }
 

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "BBMgr_MBBS_MPF.h"
+#include "DtorLines.h"
 #include "PartitionTestUtil.h"
 
 namespace {
@@ -176,12 +177,7 @@ TEST(Mbbs, MarksAndDestructorLine)
     EXPECT_EQ(m[20], 3);
     EXPECT_EQ(m[223], 15);
     EXPECT_TRUE(h.Scheme()->BBMDisturbBlankCheck());
-    ose_sim::ConsoleClear();
-    schemetest::ExpectClean(h);
-    std::vector<std::string> dtors;
-    for (const std::string& l : ose_sim::ConsoleLines())
-        if (l.find(": dtor") != std::string::npos) dtors.push_back(l);
-    EXPECT_EQ(dtors, (std::vector<std::string>{"BBMgr_MBBS_MPF: dtor", "BBMgr_Qualcomm: dtor", "BBMgr_Skip: dtor",
+    EXPECT_EQ(DtorLinesOnFinish(h), (std::vector<std::string>{"BBMgr_MBBS_MPF: dtor", "BBMgr_Qualcomm: dtor", "BBMgr_Skip: dtor",
                                                "BadBlockMgr: dtor"}));
 }
 

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "BBMgr_MPF_Uboot.h"
+#include "DtorLines.h"
 #include "PartitionTestUtil.h"
 #include "UbootTablePage.h"
 
@@ -231,12 +232,7 @@ TEST(Uboot, DestructorLineThenTheBases)
     SchemeHarness h(Case("dtor", Geometry::LargePage2k(64), 0, {{1, 20, 8}}));
     h.Construct();
     h.Initialize();
-    ose_sim::ConsoleClear();
-    schemetest::ExpectClean(h);
-    std::vector<std::string> dtors;
-    for (const std::string& l : ose_sim::ConsoleLines())
-        if (l.find(": dtor") != std::string::npos) dtors.push_back(l);
-    EXPECT_EQ(dtors, (std::vector<std::string>{"BBMgr_MPF_Uboot: dtor", "BBMgr_GenericMPF: dtor",
+    EXPECT_EQ(DtorLinesOnFinish(h), (std::vector<std::string>{"BBMgr_MPF_Uboot: dtor", "BBMgr_GenericMPF: dtor",
                                                "BBMgr_Qualcomm: dtor", "BBMgr_Skip: dtor", "BadBlockMgr: dtor"}));
 }
 
