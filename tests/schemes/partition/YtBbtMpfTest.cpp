@@ -87,6 +87,20 @@ TEST(YtBbtMpf, ShortageFailsTheLaneAndTablesAreStillBuilt)
     schemetest::ExpectClean(h);
 }
 
+// The last socket failed by a table check ends the job.
+TEST(YtBbtMpf, TableReportThatLeavesNoSocketEndsTheJob)
+{
+    SchemeCase c = YtCase("none-left", Geometry::LargePage2k(64), 0, {{40, 63, 22}}, {{{63}, {}, {}, {}}});
+    c.lanes = 0x1;
+    SchemeHarness h(c);
+    Space(h);
+    h.Construct();
+    h.Initialize();
+    EXPECT_TRUE(h.Detect());
+    EXPECT_EQ(h.Host().LanesInJob(), 0u);
+    schemetest::ExpectClean(h);
+}
+
 // Partition data on a table block fail that socket instead.
 TEST(YtBbtMpf, DataOnATableBlockFailsTheSocket)
 {
