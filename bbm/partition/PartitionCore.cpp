@@ -99,6 +99,17 @@ void PartitionCore::ReadCounted(BadBlockMgr& mgr, FlashProgAPI* api, std::uint32
     for (std::uint32_t n = 0; n < m_count; ++n) ReadEntry(mgr, api, n, devBlocks, pagesPerBlock, src);
 }
 
+void PartitionCore::SetEntry(std::uint32_t n, std::uint32_t start, std::uint32_t end, std::uint32_t length)
+{
+    if (n >= m_capacity) return;
+    m_counted = false;
+    m_count = m_capacity;
+    m_start[n] = start;
+    m_end[n] = end;
+    m_length[n] = length;
+    m_size[n] = end - start + 1;
+}
+
 void PartitionCore::Check(FlashProgAPI* api, bool ordered, const char* src, bool lengthWithinSize) const
 {
     char text[128];
@@ -146,14 +157,15 @@ void PartitionCore::Check(FlashProgAPI* api, bool ordered, const char* src, bool
 
 // ------------------------------------------------------------ selection
 
-void PartitionCore::SelectStepDown(FlashProgAPI* api, std::uint32_t devBlocks, bool lastTail, bool commitEach)
+void PartitionCore::SelectStepDown(FlashProgAPI* api, std::uint32_t devBlocks, bool lastTail, bool commitEach,
+                                   bool unusedFirstKeepsAll)
 {
     for (std::uint32_t n = m_count; n-- > 0;) {
         std::uint64_t from = 0;  // blocks [from, to) are switched out, highest first
         std::uint64_t to = 0;
         if (!Used(n)) {
             if (n == 0) {
-                to = devBlocks;  // no partition at all: nothing is programmed
+                if (!unusedFirstKeepsAll) to = devBlocks;  // no partition at all: nothing is programmed
             } else if (Used(n - 1)) {
                 from = DataEnd(n - 1);
                 to = devBlocks;  // the tail after the last partition's data

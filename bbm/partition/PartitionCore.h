@@ -71,6 +71,11 @@ public:
     void ReadCounted(BadBlockMgr& mgr, FlashProgAPI* api, std::uint32_t devBlocks, std::uint32_t pagesPerBlock,
                      bool zeroAllowed, const char* src);
 
+    // For a family that reads and checks its table itself: entry n as
+    // ReadFixed would leave it (a Start of kUnused leaves it unused); the
+    // table then holds every entry.
+    void SetEntry(std::uint32_t n, std::uint32_t start, std::uint32_t end, std::uint32_t length);
+
     // Raises 553 for a used entry with Start above End, with a Length above
     // its Size or overlapping another used entry; with `ordered`, also for
     // used entries out of ascending order or a used entry after an unused
@@ -95,8 +100,11 @@ public:
     // only the data blocks of the used entries stay as the host selected
     // them. Needs a checked, ordered table.
     // Without `lastTail` the blocks after the last entry's data stay
-    // selected; without `commitEach` a single commit ends the rule.
-    void SelectStepDown(FlashProgAPI* api, std::uint32_t devBlocks, bool lastTail = true, bool commitEach = true);
+    // selected; without `commitEach` a single commit ends the rule. An
+    // unused entry 0 switches the whole device out unless
+    // `unusedFirstKeepsAll` (a family whose later entries may be used then).
+    void SelectStepDown(FlashProgAPI* api, std::uint32_t devBlocks, bool lastTail = true, bool commitEach = true,
+                        bool unusedFirstKeepsAll = false);
     // Every block that is no used entry's data (after the data offset)
     // switched out; one commit.
     void SelectDataOnly(FlashProgAPI* api, std::uint32_t devBlocks);

@@ -30,4 +30,11 @@ list(APPEND MODULE_SOURCES
   bbm/partition/BBMgr_ZR_V780_04.cpp
   bbm/partition/BBMgr_Skip_MixedECC.cpp
   bbm/partition/BBMgr_MPF_IECC.cpp
+  bbm/partition/BBMgr_MPF_Uboot.cpp
+  bbm/partition/BBMgr_GMPF_NFC_IMX_ECC_BBT.cpp
+  bbm/partition/BBMgr_GMPF_NFC_IMX27_BBT.cpp
+  bbm/partition/MbbsPartitionBase.cpp
+  bbm/partition/BBMgr_MBBS_MPF.cpp
+  bbm/partition/BBMgr_MBBS_MPF_BCH4.cpp
+  bbm/partition/BBMgr_Skip_YT_BBT_MPF.cpp
 )
