@@ -14,4 +14,5 @@ list(APPEND MODULE_SOURCES
   bbm/codes/MtkCodes.cpp
   bbm/codes/MtkBch.cpp
   bbm/codes/ChunkParity.cpp
+  bbm/codes/FlashFxCodes.cpp
 )
