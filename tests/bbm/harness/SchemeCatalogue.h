@@ -49,7 +49,7 @@ inline constexpr CatalogueRow kCatalogue[] = {
     {30, 0x70, "TREV GBBM v2.2", "BBMgr_GBBM22_TREV"},
     {31, 0x78, "Skip with Partition style", "BBMgr_SkipMPF_OMAP", "BBMgr_Skip_Partition_OMAP_boot"},
     {32, 0x6F, "Samsung PocketMory Filesystem", "BBMgr_SAMSUNG_Pocketmory"},
-    {33, 0x4C, "Datalight FlashFX Pro 3.0", "BBMgrDatalight_v3"},
+    {33, 0x4C, "Datalight FlashFX Pro 3.0", "BBMgrDatalight_v3", "BBMgr_Datalight_v3"},
     {34, 0x69, "Marvell File System", "BBMgr_Marvell"},
     {35, 0x63, "MTK File Trans format", "BBMgr_MTK"},
     {36, 0x7F, "VOR No Map style", "BBMgrVOR_No_Map"},

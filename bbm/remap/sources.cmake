@@ -1,0 +1,7 @@
+# Remapping schemes of the flash-file-system layouts: reserved areas at the
+# device's top described by their own pages.
+list(APPEND BBM_INCLUDE_DIRS bbm/remap)
+list(APPEND MODULE_SOURCES
+  bbm/remap/FlashFxBmpBase.cpp
+  bbm/remap/BBMgr_Datalight_v3.cpp
+)
