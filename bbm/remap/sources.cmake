@@ -4,4 +4,6 @@ list(APPEND BBM_INCLUDE_DIRS bbm/remap)
 list(APPEND MODULE_SOURCES
   bbm/remap/FlashFxBmpBase.cpp
   bbm/remap/BBMgr_Datalight_v3.cpp
+  bbm/remap/BBMgr_Datalight_v41.cpp
+  bbm/remap/BBMgr_Datalight_v41_OMAP.cpp
 )

@@ -9,63 +9,13 @@
 #include <vector>
 
 #include "FlashFxCodes.h"
+#include "FlashFxCodesReference.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-unsigned Bit(unsigned v, unsigned n) { return (v >> n) & 1u; }
-
-// The column-parity table entry of one byte, bit by bit.
-unsigned CpEntry(unsigned x)
-{
-    unsigned d[8];
-    for (unsigned i = 0; i < 8; ++i) d[i] = Bit(x, i);
-    unsigned t = 0;
-    t |= (d[0] ^ d[2] ^ d[4] ^ d[6]) << 0;
-    t |= (d[1] ^ d[3] ^ d[5] ^ d[7]) << 1;
-    t |= (d[0] ^ d[1] ^ d[4] ^ d[5]) << 2;
-    t |= (d[2] ^ d[3] ^ d[6] ^ d[7]) << 3;
-    t |= (d[0] ^ d[1] ^ d[2] ^ d[3]) << 4;
-    t |= (d[4] ^ d[5] ^ d[6] ^ d[7]) << 5;
-    t |= (d[0] ^ d[1] ^ d[2] ^ d[3] ^ d[4] ^ d[5] ^ d[6] ^ d[7]) << 6;
-    return t;
-}
-
-std::uint32_t DclReference(const Bytes& data)
-{
-    unsigned c = 0xFF;
-    std::uint32_t p = 0xFFFFFFFF, q = 0xFFFFFFFF;
-    for (std::uint32_t i = 0; i < data.size(); ++i) {
-        const unsigned t = CpEntry(data[i]);
-        c ^= t;
-        if (Bit(t, 6)) {
-            p ^= i;
-            q ^= ~i;
-        }
-    }
-    std::uint32_t r = c & 0x3F;
-    for (unsigned m = 0; m <= 12; ++m) r |= Bit(q, m) << (6 + 2 * m) | Bit(p, m) << (7 + 2 * m);
-    return r;
-}
-
-std::uint32_t SwEccReference(const Bytes& data)
-{
-    std::uint32_t r = 0;
-    for (std::uint32_t i = 0; i < data.size(); ++i) {
-        unsigned a[8];
-        for (unsigned k = 0; k < 8; ++k) a[k] = Bit(data[i], k);
-        const unsigned p = a[0] ^ a[1] ^ a[2] ^ a[3] ^ a[4] ^ a[5] ^ a[6] ^ a[7];
-        r ^= (a[1] ^ a[3] ^ a[5] ^ a[7]) << 0;
-        r ^= (a[2] ^ a[3] ^ a[6] ^ a[7]) << 1;
-        r ^= (a[4] ^ a[5] ^ a[6] ^ a[7]) << 2;
-        r ^= (a[0] ^ a[2] ^ a[4] ^ a[6]) << 12;
-        r ^= (a[0] ^ a[1] ^ a[4] ^ a[5]) << 13;
-        r ^= (a[0] ^ a[1] ^ a[2] ^ a[3]) << 14;
-        for (unsigned k = 0; k <= 8; ++k) r ^= (Bit(i, k) ? p << (3 + k) : p << (15 + k));
-    }
-    return r;
-}
+using flashfxref::DclReference;
+using flashfxref::SwEccReference;
 
 struct Known {
     const char* name;

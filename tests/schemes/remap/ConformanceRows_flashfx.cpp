@@ -16,5 +16,7 @@ CONFORMANCE_ROWS(flashfx)
 {
     return {
         {0x4C, {}, ReservedAreaOfSix},
+        {0xD2, {}, ReservedAreaOfSix},
+        {0xD4, {}, ReservedAreaOfSix},
     };
 }
