@@ -179,6 +179,8 @@ bool FlashFxBmpBase::FailNoBmpPair(int lane)
 void FlashFxBmpBase::ParkLane(int lane)
 {
     m_lower_bmp[lane] = m_top_block - 1;
+    // Never programmed, but handed out with the others: erased bytes.
+    for (int copy = 0; copy < 2; ++copy) std::memset(Page(lane, copy), 0xFF, m_page_sz_bytes);
     const std::uint32_t n = ListedInList(lane);
     for (std::uint32_t k = 0; k < n; ++k) m_bad_blk_list[lane][k].repl_blk = m_bad_blk_list[lane][k].bad_blk;
 }

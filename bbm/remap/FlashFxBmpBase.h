@@ -95,7 +95,7 @@ protected:
     // Fails a lane whose reserved area holds no two adjacent good blocks.
     bool FailNoBmpPair(int lane);
     // A lane the builder leaves alone (not in the job, or failed): no map,
-    // its bad blocks kept on themselves.
+    // its bad blocks kept on themselves, its pages erased bytes.
     void ParkLane(int lane);
 
     struct Header {

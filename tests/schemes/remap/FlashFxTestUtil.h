@@ -70,6 +70,49 @@ inline Bytes BmpPage(const Geometry& g, const BmpFields& f, int copy, const std:
 // The reserved blocks of the standard scheme: 24 in 1024.
 inline std::uint32_t Reserved(const Geometry& g) { return g.dev_blocks * 24 / 1024; }
 
+using Slots = std::map<std::uint32_t, std::uint32_t>;
+constexpr std::uint32_t kFlag = 0x10000000;   // a header block's slot
+
+// CRC-32 (reflected 0xEDB88320, start and final complement), bit by bit.
+inline std::uint32_t Crc32(const Bytes& data)
+{
+    std::uint32_t r = 0xFFFFFFFF;
+    for (std::uint8_t b : data) {
+        r ^= b;
+        for (int i = 0; i < 8; ++i) r = (r >> 1) ^ ((r & 1) ? 0xEDB88320u : 0);
+    }
+    return ~r;
+}
+
+// The header of a lane from the format's description.
+inline Bytes HeaderBytes(const Geometry& g, std::uint32_t reserved, std::uint32_t serial, std::uint32_t recorded,
+                  const Slots& slots)
+{
+    const std::uint32_t rab = reserved + 2, n = g.dev_blocks, main = g.page_words * g.WordBytes();
+    Bytes h(48 + 4 * rab, 0xFF);
+    const char magic[] = "dBBM5.00";
+    std::copy(magic, magic + 8, h.begin());
+    tabletest::SetLe32(h, 8, serial);
+    tabletest::SetLe32(h, 12, 12);
+    tabletest::SetLe16(h, 16, g.pages_per_blk);
+    std::uint8_t code = 0;
+    while ((1u << code) < main) ++code;
+    h[18] = code;
+    h[19] = 0;
+    tabletest::SetLe16(h, 20, rab);
+    tabletest::SetLe16(h, 22, 0);
+    tabletest::SetLe32(h, 24, n - rab);
+    tabletest::SetLe32(h, 28, rab);
+    tabletest::SetLe32(h, 32, 1);
+    tabletest::SetLe32(h, 36, recorded & 0xFFFFFF);
+    for (int i = 39; i < 48; ++i) h[i] = 0;
+    for (const auto& [k, v] : slots) tabletest::SetLe32(h, 44 + 4 * k, v);
+    tabletest::SetLe32(h, 44, Crc32(h));
+    if (g.word_bits == 16)
+        for (std::size_t i = 0; i + 1 < h.size(); i += 2) std::swap(h[i], h[i + 1]);
+    return h;
+}
+
 inline SchemeCase Case(unsigned long id, std::string name, Geometry g, std::uint32_t imageBlocks,
                        std::array<std::vector<std::uint32_t>, 4> bad = {}, unsigned lanes = 0xF)
 {
