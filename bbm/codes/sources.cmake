@@ -15,4 +15,5 @@ list(APPEND MODULE_SOURCES
   bbm/codes/MtkBch.cpp
   bbm/codes/ChunkParity.cpp
   bbm/codes/FlashFxCodes.cpp
+  bbm/codes/MonahansEcc.cpp
 )
