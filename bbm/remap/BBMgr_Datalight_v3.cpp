@@ -33,16 +33,7 @@ BBMgrDatalight_v3::BBMgrDatalight_v3(unsigned long dev_blocks, unsigned long img
 
 BBMgrDatalight_v3::~BBMgrDatalight_v3() { dbgprintf("BBMgrDatalight_v3: dtor\n"); }
 
-void BBMgrDatalight_v3::Initialize()
-{
-    // Set first, so the framework sizes the lists for it.
-    m_blk_bad_max = m_dev_blocks * 24 / 1024;
-    BadBlockMgr::Initialize();
-    SetUpAreas();
-    SelectBmpBlocks();
-    OfferSpecialMark();
-    LogMaxUserData();
-}
+void BBMgrDatalight_v3::Initialize() { InitializeStandard(); }
 
 bool BBMgrDatalight_v3::BMPBufferGenerate()
 {

@@ -93,6 +93,16 @@ void FlashFxBmpBase::InsertParityBit(unsigned long& field, int type, int positio
     field = (value & ~(1u << position)) | (set ? 1u << position : 0u);
 }
 
+void FlashFxBmpBase::InitializeStandard()
+{
+    m_blk_bad_max = m_dev_blocks * 24 / 1024;
+    BadBlockMgr::Initialize();
+    SetUpAreas();
+    SelectBmpBlocks();
+    OfferSpecialMark();
+    LogMaxUserData();
+}
+
 void FlashFxBmpBase::SetUpAreas()
 {
     for (auto& n : m_bad_blk_listed) n = 0;

@@ -71,6 +71,9 @@ protected:
                    unsigned long dev_max_img_size, unsigned long bb_mark_offset, const char* src);
 
     // ---- Initialize steps ----
+    // The whole Initialize of the schemes with R = 24 blocks in 1024 (set
+    // before the framework's, which sizes the lists for it).
+    void InitializeStandard();
     // Listed counts cleared, the page buffers, the reserved and user areas
     // from m_blk_bad_max with their checks (553).
     void SetUpAreas();

@@ -9,30 +9,13 @@
 #include <vector>
 
 #include "MonahansEcc.h"
+#include "MonahansEccReference.h"
 
 namespace {
 
 using Ecc = std::array<unsigned char, 6>;
 using Sector = std::vector<std::uint8_t>;
-
-Ecc Reference(const Sector& d, unsigned width)
-{
-    std::uint64_t bits = 0;
-    for (unsigned i = 0; i < 256; ++i) {
-        const unsigned w = width == 1 ? d[2 * i] | d[2 * i + 1] << 8 : d[2 * i] << 8 | d[2 * i + 1];
-        for (unsigned p = 0; p < 16; ++p) {
-            if (!((w >> p) & 1)) continue;
-            const unsigned h = p % 2, address = p / 2 + 8 * i;
-            for (unsigned a = 0; a < 11; ++a) {
-                const unsigned n = ((address >> a) & 1) ? 22 + 2 * a + h : 2 * a + h;
-                bits ^= 1ull << n;
-            }
-        }
-    }
-    Ecc e{};
-    for (unsigned k = 0; k < 6; ++k) e[k] = static_cast<unsigned char>(bits >> (8 * k));
-    return e;
-}
+using monahansref::Reference;
 
 Ecc Code(const Sector& d, unsigned width)
 {

@@ -62,7 +62,7 @@ inline constexpr CatalogueRow kCatalogue[] = {
     {43, 0xBA, "Skip bad blocks MLC5", "BBMgr_Skip_MLC5"},
     {44, 0x8C, "BBM_ReadBack", "BBMgr_ReadBack"},
     {45, 0x8D, "TI X-Loader and FFX3.0", "BBMgr_TI_XL_FFX3"},
-    {46, 0x8E, "FlashFX Pro 3.0 with MarvelECC", "BBMgrDatalight_v3MVECC"},
+    {46, 0x8E, "FlashFX Pro 3.0 with MarvelECC", "BBMgrDatalight_v3MVECC", "BBMgr_Datalight_v3_MVECC"},
     {47, 0x95, "Skip with Partition style", "BBMgr_SkipMPF_No_OMAP", "BBMgr_Skip_Partition_NO_OMAP_boot"},
     {48, 0x96, "Pellivar Navigation large blocks", "BBMgr_Pellivar_Nav_Skip"},
     {49, 0x2B, "Qualcomm MSM EFS Skip", "BBMgr_QualcommSkipEFS"},

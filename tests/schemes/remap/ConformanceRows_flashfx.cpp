@@ -30,6 +30,7 @@ CONFORMANCE_ROWS(flashfx)
         {0x4C, {}, ReservedAreaOfSix},
         {0xD2, {}, ReservedAreaOfSix},
         {0xD4, {}, ReservedAreaOfSix},
+        {0x8E, {}, ReservedAreaOfSix},
         {0xCE, {}, ReservedAreaOfSix},
         {0xD0, {}, ControllerPages},
         {0x107, {{"ECC store from", 8}}, ControllerPages},
