@@ -1,7 +1,5 @@
 #include "BBMgr_Datalight_v3_MVECC.h"
 
-#include <cstdio>
-
 #include "BBSchemeRegistry.h"
 #include "MonahansEcc.h"
 #include "ose.h"
@@ -44,63 +42,6 @@ void BBMgrDatalight_v3MVECC::Initialize()
         Fail(553, __LINE__, "Spare area too small for the sector ECC");
 }
 
-bool BBMgrDatalight_v3MVECC::BuildMap(int lane, std::uint32_t* map, std::uint32_t& lowest)
-{
-    const std::uint32_t top = m_top_block, n = ListedInList(lane);
-    BB_LIST_ENTRY* list = m_bad_blk_list[lane];
-    std::uint32_t k = 0, t = top, used = 2;
-    // Entries past the map's capacity are never written.
-    auto put = [&](std::uint32_t index, std::uint32_t value) {
-        if (index < m_map_entries) map[index] = value;
-    };
-    bool ended = n == 0;
-    if (n == 0) {
-        put(0, kMapBmp);
-        put(1, kMapBmp);
-        k = 2;
-    }
-    for (std::uint32_t e = n; !ended && e-- > 0;) {
-        const std::uint32_t b = list[e].bad_blk;
-        if (b == t) {
-            put(k++, kMapBad);
-            t -= 1;
-            used += 1;
-        } else if (b == t - 1) {
-            // The good block above it goes out with it.
-            put(k++, kMapBad);
-            put(k++, kMapBad);
-            t -= 2;
-            used += 2;
-        } else {
-            put(k, kMapBmp);
-            put(k + 1, kMapBmp);
-            k += 2;
-            ended = true;
-            break;
-        }
-        put(k, kMapBmp);   // provisional
-        put(k + 1, kMapBmp);
-    }
-    m_lower_bmp[lane] = t - 1;
-    lowest = top;
-    if (n == 0 || list[0].bad_blk > m_rba_start) return true;
-    std::uint32_t skipped = 0;
-    for (std::uint32_t j = 0; j < n && list[j].bad_blk <= m_rba_start; ++j) {
-        const auto candidate = [&] { return static_cast<std::int64_t>(top) - used - j - skipped; };
-        for (std::uint32_t e = n; e-- > 0;)
-            if (list[e].bad_blk == candidate()) {
-                put(k++, kMapBad);
-                ++skipped;
-            }
-        // Below the reserved area it would take an image block's place.
-        if (candidate() < m_rba_start) return false;
-        list[j].repl_blk = static_cast<std::uint32_t>(candidate());
-        lowest = list[j].repl_blk;
-        if (list[j].bad_blk < m_rba_start) put(k++, kMapReplaces + list[j].bad_blk);
-    }
-    return true;
-}
-
 void BBMgrDatalight_v3MVECC::WriteSectorEcc(int lane)
 {
     for (int copy = 0; copy < 2; ++copy) {
@@ -129,12 +70,8 @@ bool BBMgrDatalight_v3MVECC::BMPBufferGenerate()
         }
         if (LaneDoesNotFit(lane, m_bad_blk_listed[lane], noneLeft)) continue;
         std::uint32_t lowest = m_top_block;
-        if (!BuildMap(lane, map, lowest)) {
-            char text[96];
-            std::snprintf(text, sizeof text, "Reserved block array too small, need:%lu blocks on DUT%d \n",
-                          static_cast<unsigned long>(m_top_block - lowest + 2), lane + 1);
-            if (ReportLane(lane, text)) noneLeft = true;
-            ParkLane(lane);
+        if (!TopDownMap(lane, map, 0, false, lowest)) {
+            if (FailReservedOverrun(lane, lowest)) noneLeft = true;
             continue;
         }
         WritePages(lane, map, StandardHeader());

@@ -23,8 +23,5 @@ public:
     int ECC_Monahans_6BYTE(const unsigned char* data, unsigned char* ecc, unsigned char width);
 
 private:
-    // The lane's map by the top-down rule; false when a replacement would
-    // fall below the reserved area.
-    bool BuildMap(int lane, std::uint32_t* map, std::uint32_t& lowest);
     void WriteSectorEcc(int lane);
 };

@@ -277,3 +277,81 @@ int FlashFxBmpBase::PageDataGet(unsigned long block, unsigned long page, DATA_MO
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) data[lane] = Page(lane, static_cast<int>(copy));
     return 0;
 }
+
+bool FlashFxBmpBase::TopDownMap(int lane, std::uint32_t* map, std::uint32_t firstReplaced, bool relative,
+                                std::uint32_t& lowest)
+{
+    const std::uint32_t top = m_top_block, n = ListedInList(lane);
+    BB_LIST_ENTRY* list = m_bad_blk_list[lane];
+    std::uint32_t k = 0, t = top, used = 2;
+    // Entries past the map's capacity are never written.
+    auto put = [&](std::uint32_t index, std::uint32_t value) {
+        if (index < m_map_entries) map[index] = value;
+    };
+    bool ended = n == 0;
+    if (n == 0) {
+        put(0, kMapBmp);
+        put(1, kMapBmp);
+        k = 2;
+    }
+    for (std::uint32_t e = n; !ended && e-- > 0;) {
+        const std::uint32_t b = list[e].bad_blk;
+        if (b == t) {
+            put(k++, kMapBad);
+            t -= 1;
+            used += 1;
+        } else if (b == t - 1) {
+            // The good block above it goes out with it.
+            put(k++, kMapBad);
+            put(k++, kMapBad);
+            t -= 2;
+            used += 2;
+        } else {
+            put(k, kMapBmp);
+            put(k + 1, kMapBmp);
+            k += 2;
+            ended = true;
+            break;
+        }
+        put(k, kMapBmp);   // provisional
+        put(k + 1, kMapBmp);
+    }
+    m_lower_bmp[lane] = t - 1;
+    lowest = top;
+    if (n == 0 || list[0].bad_blk > m_rba_start) return true;
+    std::uint32_t skipped = 0, j = 0;
+    for (std::uint32_t i = 0; i < n && list[i].bad_blk <= m_rba_start; ++i) {
+        if (list[i].bad_blk < firstReplaced) continue;
+        const auto candidate = [&] { return static_cast<std::int64_t>(top) - used - j - skipped; };
+        for (std::uint32_t e = n; e-- > 0;)
+            if (list[e].bad_blk == candidate()) {
+                put(k++, kMapBad);
+                ++skipped;
+            }
+        // Below the reserved area it would take an image block's place.
+        if (candidate() < m_rba_start) return false;
+        list[i].repl_blk = static_cast<std::uint32_t>(candidate());
+        lowest = list[i].repl_blk;
+        if (list[i].bad_blk < m_rba_start) put(k++, relative ? RelativeEntry(list[i].bad_blk - firstReplaced)
+                                                            : kMapReplaces + list[i].bad_blk);
+        ++j;
+    }
+    return true;
+}
+
+std::uint32_t FlashFxBmpBase::RelativeEntry(std::uint32_t block)
+{
+    unsigned long v = block;
+    InsertParityBit(v, kOddParity, 31);
+    return static_cast<std::uint32_t>(v);
+}
+
+bool FlashFxBmpBase::FailReservedOverrun(int lane, std::uint32_t lowest)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "Reserved block array too small, need:%lu blocks on DUT%d \n",
+                  static_cast<unsigned long>(m_top_block - lowest + 2), lane + 1);
+    const bool noneLeft = ReportLane(lane, text);
+    ParkLane(lane);
+    return noneLeft;
+}

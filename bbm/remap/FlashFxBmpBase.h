@@ -101,6 +101,19 @@ protected:
     // its bad blocks kept on themselves, its pages erased bytes.
     void ParkLane(int lane);
 
+    // The top-down rule: the BMP pair below the top (a good top block above
+    // a bad one taken out with it), then replacements handed out downwards
+    // from below the pair for the listed blocks from `firstReplaced` on,
+    // skipping bad reserved blocks; map entries in that order (a
+    // replacement as 0x80000000 + block, or with `relative` as block -
+    // firstReplaced with odd parity in bit 31), never past the map. False
+    // when a replacement would fall below the reserved area; `lowest` the
+    // lowest replacement given.
+    bool TopDownMap(int lane, std::uint32_t* map, std::uint32_t firstReplaced, bool relative, std::uint32_t& lowest);
+    std::uint32_t RelativeEntry(std::uint32_t block);
+    // Fails a lane whose replacements would leave the reserved area.
+    bool FailReservedOverrun(int lane, std::uint32_t lowest);
+
     struct Header {
         std::uint32_t userBlocks;   // before its parity bit
         std::uint32_t sizeField;    // before its parity bit
