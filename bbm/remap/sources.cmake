@@ -7,6 +7,7 @@ list(APPEND MODULE_SOURCES
   bbm/remap/BBMgr_Datalight_v41.cpp
   bbm/remap/BBMgr_Datalight_v41_OMAP.cpp
   bbm/remap/BBMgr_Datalight_v3_MVECC.cpp
+  bbm/remap/BBMgr_TI_XL_FFX3.cpp
   bbm/remap/FlashFxHeaderBase.cpp
   bbm/remap/BBMgr_Datalight_v33.cpp
   bbm/remap/BBMgr_Datalight_v33_BCM5892.cpp

@@ -22,6 +22,17 @@ void ControllerPages(SchemeCase& c)
     }
 }
 
+// The TI windows scaled to the sweep's small devices: leading blocks 0-1,
+// windows 2-5 and 6-9 with one block of padding each, the file system
+// from 10; the engine's reserved area of 6 (at least 3 blocks) under an
+// image reaching past the file-system start.
+void SmallTiWindows(SchemeCase& c)
+{
+    ReservedAreaOfSix(c);
+    c.geo.blk_bad_max = 6;
+    c.imageBlocks = 24;
+}
+
 }  // namespace
 
 CONFORMANCE_ROWS(flashfx)
@@ -31,6 +42,13 @@ CONFORMANCE_ROWS(flashfx)
         {0xD2, {}, ReservedAreaOfSix},
         {0xD4, {}, ReservedAreaOfSix},
         {0x8E, {}, ReservedAreaOfSix},
+        {0x8D,
+         {{"TI Parition: 1st Image Start Block", 2},
+          {"TI Partition: 1st Image Code Size (blocks)", 3},
+          {"TI Partition: 2nd Image Start Block", 6},
+          {"TI Partition: 2nd Image Code Size (blocks)", 3},
+          {"TI Partition: FS Image Start Block", 10}},
+         SmallTiWindows},
         {0xCE, {}, ReservedAreaOfSix},
         {0xD0, {}, ControllerPages},
         {0x107, {{"ECC store from", 8}}, ControllerPages},
