@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "BBSchemeRegistry.h"
+#include "FlashFxCommon.h"
 #include "SchemeHostMem.h"
 #include "ose.h"
 
@@ -67,11 +68,7 @@ void BBMgr_TI_XL_FFX3::Initialize()
 std::uint32_t BBMgr_TI_XL_FFX3::Walk(int lane, std::uint32_t start, std::uint32_t offset) const
 {
     const std::uint32_t n = ListedInList(lane);
-    auto bad = [&](std::uint32_t b) {
-        for (std::uint32_t k = 0; k < n; ++k)
-            if (m_bad_blk_list[lane][k].bad_blk == b) return true;
-        return false;
-    };
+    auto bad = [&](std::uint32_t b) { return flashfx::Listed(m_bad_blk_list[lane], n, b); };
     std::uint32_t b = start;
     while (bad(b)) ++b;
     for (std::uint32_t i = 0; i < offset; ++i)

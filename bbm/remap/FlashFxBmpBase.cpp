@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ExcErrorMsg.h"
+#include "FlashFxCommon.h"
 #include "PageBytes.h"
 #include "SchemeHostMem.h"
 #include "SpecialMark.h"
@@ -64,12 +65,10 @@ FlashFxBmpBase::~FlashFxBmpBase()
 
 void FlashFxBmpBase::Log(const char* fmt, ...)
 {
-    char text[256];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(text, sizeof text, fmt, ap);
+    flashfx::PostLine(m_flashapi_p, fmt, ap);
     va_end(ap);
-    m_flashapi_p->EvtLogPost(text);
 }
 
 void FlashFxBmpBase::Fail(int code, int line, const char* text) const
@@ -241,13 +240,7 @@ void FlashFxBmpBase::BlockNumTranslate(unsigned long logical, unsigned long* phy
             physical[lane] = m_lower_bmp[lane] + (logical - m_uba_size);
             continue;
         }
-        physical[lane] = logical;
-        const std::uint32_t n = ListedInList(lane);
-        for (std::uint32_t k = 0; k < n; ++k)
-            if (m_bad_blk_list[lane][k].bad_blk == logical) {
-                physical[lane] = m_bad_blk_list[lane][k].repl_blk;
-                break;
-            }
+        physical[lane] = flashfx::ReplacementOf(m_bad_blk_list[lane], ListedInList(lane), logical);
     }
 }
 

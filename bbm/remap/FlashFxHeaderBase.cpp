@@ -8,6 +8,7 @@
 
 #include "Crc.h"
 #include "FlashFxCodes.h"
+#include "FlashFxCommon.h"
 #include "PageBytes.h"
 #include "ose.h"
 
@@ -66,12 +67,10 @@ FlashFxHeaderBase::FlashFxHeaderBase(unsigned long dev_blocks, unsigned long img
 
 void FlashFxHeaderBase::Log(const char* fmt, ...)
 {
-    char text[320];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(text, sizeof text, fmt, ap);
+    flashfx::PostLine(m_flashapi_p, fmt, ap);
     va_end(ap);
-    m_flashapi_p->EvtLogPost(text);
 }
 
 void FlashFxHeaderBase::Fail(int code, int line, const char* text) const
@@ -120,14 +119,6 @@ void FlashFxHeaderBase::LogAndSelect()
     m_flashapi_p->BlockSelectSet(1, header, 1);
     m_flashapi_p->BlockSelectCommit();
     Log("Please NOTE that LOAD FROM MASTER with this BBM might cannot work!\n");
-}
-
-bool FlashFxHeaderBase::InList(int lane, std::uint32_t block) const
-{
-    const std::uint32_t n = ListedInList(lane);
-    for (std::uint32_t k = 0; k < n; ++k)
-        if (m_bad_blk_list[lane][k].bad_blk == block) return true;
-    return false;
 }
 
 bool FlashFxHeaderBase::SearchHeaderBlock(int lane, std::uint32_t from, std::uint32_t floor,
@@ -260,13 +251,7 @@ void FlashFxHeaderBase::BlockNumTranslate(unsigned long logical, unsigned long* 
         return;
     }
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
-        physical[lane] = logical;
-        const std::uint32_t n = ListedInList(lane);
-        for (std::uint32_t k = 0; k < n; ++k)
-            if (m_bad_blk_list[lane][k].bad_blk == logical) {
-                physical[lane] = m_bad_blk_list[lane][k].repl_blk;
-                break;
-            }
+        physical[lane] = flashfx::ReplacementOf(m_bad_blk_list[lane], ListedInList(lane), logical);
     }
 }
 

@@ -105,7 +105,6 @@ private:
     bool PlanLane(int lane, bool& noneLeft);
     bool FailLane(int lane, const char* fmt, bool& noneLeft);
     void BuildHeader(int lane);
-    bool InList(int lane, std::uint32_t block) const;
 
     std::vector<unsigned char> m_header[MAX_SOCKET_NUM];
     std::vector<unsigned char> m_page[MAX_SOCKET_NUM];

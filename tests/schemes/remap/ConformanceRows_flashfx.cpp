@@ -23,7 +23,7 @@ void ControllerPages(SchemeCase& c)
 }
 
 // The TI windows scaled to the sweep's small devices: leading blocks 0-1,
-// windows 2-5 and 6-9 with one block of padding each, the file system
+// windows 2-4 and 6-8 with one block of padding each, the file system
 // from 10; the engine's reserved area of 6 (at least 3 blocks) under an
 // image reaching past the file-system start.
 void SmallTiWindows(SchemeCase& c)
