@@ -197,6 +197,31 @@ TEST(FlashFxV3, InitializeRefusesLayoutsThatDoNotFit)
     schemetest::ExpectClean(h);
 }
 
+// The host without memory: the mark array (16-bit bus) and the map scratch
+// end the job instead of a null array reaching the engine or the build.
+TEST(FlashFxV3, HostMemoryRefusalsEndTheJob)
+{
+    {
+        SchemeHarness h(Case(kId, "mark_array", Geometry::Bus16(256), 24));
+        h.Construct();
+        h.Host().FailAllocFrom(1);
+        const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
+        EXPECT_EQ(e.code, 553);
+        EXPECT_EQ(e.text, "No enough memory allocated");
+        h.Host().FailAllocFrom(0);
+        schemetest::ExpectClean(h);
+    }
+    SchemeHarness h(Case(kId, "map", Geometry::ThisPart(256), 24));
+    h.Construct();
+    h.Initialize();
+    h.Host().FailAllocFrom(1);
+    const sim::HostError e = skiptest::HostErrorOf([&] { h.Detect(); });
+    EXPECT_EQ(e.code, 553);
+    EXPECT_EQ(e.text, "Malloc is not successful.");
+    h.Host().FailAllocFrom(0);
+    schemetest::ExpectClean(h);
+}
+
 TEST(FlashFxV3, InsertParityBitFollowsTheBitCount)
 {
     SchemeHarness h(Case(kId, "parity", Geometry::ThisPart(128), 8));
