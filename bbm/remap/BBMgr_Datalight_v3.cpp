@@ -41,14 +41,7 @@ bool BBMgrDatalight_v3::BMPBufferGenerate()
     bool noneLeft = false;
     const unsigned active = ActiveLaneMask();
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
-        RefillLane(lane);
-        for (std::uint32_t k = 0; k < m_map_entries; ++k) map[k] = kMapFree;
-        // A lane out of the job, or failed here, gets no map: its
-        // replacements could run out and end the job for the others.
-        if (!(active & (1u << lane))) {
-            ParkLane(lane);
-            continue;
-        }
+        if (!LaneToBuild(lane, map, active)) continue;
         if (LaneDoesNotFit(lane, m_bad_blk_listed[lane], noneLeft)) continue;
         const std::uint32_t higher = BlockMapGenerate(lane, map, true);
         if (map[m_top_block - higher] != kMapBmp) {

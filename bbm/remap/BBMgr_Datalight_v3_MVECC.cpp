@@ -62,12 +62,7 @@ bool BBMgrDatalight_v3MVECC::BMPBufferGenerate()
     bool noneLeft = false;
     const unsigned active = ActiveLaneMask();
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
-        RefillLane(lane);
-        for (std::uint32_t k = 0; k < m_map_entries; ++k) map[k] = kMapFree;
-        if (!(active & (1u << lane))) {
-            ParkLane(lane);
-            continue;
-        }
+        if (!LaneToBuild(lane, map, active)) continue;
         if (LaneDoesNotFit(lane, m_bad_blk_listed[lane], noneLeft)) continue;
         std::uint32_t lowest = m_top_block;
         if (!TopDownMap(lane, map, 0, false, lowest)) {

@@ -141,12 +141,7 @@ bool BBMgr_TI_XL_FFX3::BMPBufferGenerate()
     const std::uint32_t b = m_dev_blocks - m_f, rb = b * 3 / 128;
     const Header header{b - rb, (m_mainarea_words * m_pages_per_blk) & 0xFFFF, rb};
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
-        RefillLane(lane);
-        for (std::uint32_t k = 0; k < m_map_entries; ++k) map[k] = kMapFree;
-        if (!(active & (1u << lane))) {
-            ParkLane(lane);
-            continue;
-        }
+        if (!LaneToBuild(lane, map, active)) continue;
         std::uint32_t lowest = m_top_block;
         if (!TopDownMap(lane, map, m_f, true, lowest)) {
             if (FailReservedOverrun(lane, lowest)) noneLeft = true;

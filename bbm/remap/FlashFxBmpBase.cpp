@@ -159,6 +159,15 @@ void FlashFxBmpBase::RefillLane(int lane)
     for (int copy = 0; copy < 2; ++copy) std::memset(Page(lane, copy), 0x50 + 2 * lane + copy, m_page_sz_bytes);
 }
 
+bool FlashFxBmpBase::LaneToBuild(int lane, std::uint32_t* map, unsigned active)
+{
+    RefillLane(lane);
+    for (std::uint32_t k = 0; k < m_map_entries; ++k) map[k] = kMapFree;
+    if (active & (1u << lane)) return true;
+    ParkLane(lane);
+    return false;
+}
+
 bool FlashFxBmpBase::LaneDoesNotFit(int lane, std::uint32_t listed, bool& noneLeft)
 {
     char text[96];

@@ -89,6 +89,10 @@ protected:
     // A map scratch array from the host (553 "Malloc is not successful.").
     std::uint32_t* TakeMap();
     void GiveMap(std::uint32_t*& map);
+    // The start of a lane's build: its pages refilled and the map cleared;
+    // false (the lane parked) for a lane out of the job, whose
+    // replacements could run out and end the job for the others.
+    bool LaneToBuild(int lane, std::uint32_t* map, unsigned active);
     // Both page buffers of a lane refilled with 0x50 + 2 x lane + copy.
     void RefillLane(int lane);
     // The lane's count against the reserved area and the map: the job-log
