@@ -103,6 +103,20 @@ TEST(FlashFx33, ReservedAreaSettingAndFullImageSelection)
     schemetest::ExpectClean(h);
 }
 
+// On a 16-bit bus every byte pair of the header is exchanged.
+TEST(FlashFx33, Bus16HeaderIsExchanged)
+{
+    const Geometry g = Geometry::Bus16(256);
+    SchemeHarness h(Case(kV33, "bus16", g, 24, {{{3}, {}, {}, {}}}));
+    h.Run();
+    EXPECT_TRUE(h.Host().FailReports().empty());
+    const Bytes header = HeaderBytes(g, 6, 0, 255, {{1, kFlag + 255}, {2, kFlag + 254}, {3, 3}});
+    EXPECT_EQ(header[0], 'B');
+    EXPECT_EQ(tabletest::Programmed(h, 0, 254, 0), HeaderPage(h, 22, 0, header));
+    EXPECT_EQ(h.ProgrammedAt(0, 3), 253);
+    schemetest::ExpectClean(h);
+}
+
 struct FailCase {
     const char* name;
     unsigned long id;
