@@ -288,6 +288,32 @@ TEST(FlashFxTera, SettingsItRefuses)
     schemetest::ExpectClean(h);
 }
 
+// Logical blocks past the device, or a header block before block 0.
+TEST(FlashFxHeader, ImagesItRefuses)
+{
+    struct ImageCase {
+        const char* name;
+        unsigned long id;
+        std::uint32_t image;
+        const char* text;
+    };
+    const ImageCase cases[] = {
+        {"v33_past_device", kV33, 257, "Image blks exceed device blks"},
+        {"v33_one_block", kV33, 1, "Image blks too few for the header block"},
+        {"tera_past_device", kTera, 257, "Image blks exceed device blks"},
+    };
+    for (const ImageCase& ic : cases) {
+        SchemeCase c = Case(ic.id, ic.name, Geometry::LargePage2k(256), ic.image);
+        c.settings = {{"ECC store from", 8}};
+        SchemeHarness h(c);
+        h.Construct();
+        const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
+        EXPECT_EQ(e.code, 553) << ic.name;
+        EXPECT_EQ(e.text, ic.text) << ic.name;
+        schemetest::ExpectClean(h);
+    }
+}
+
 TEST(FlashFxTera, ThisPartIsRefusedAtTheFirstHeaderPage)
 {
     SchemeCase c = Case(kTera, "this_part", Geometry::ThisPart(256), 24);
