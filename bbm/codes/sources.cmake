@@ -18,4 +18,5 @@ list(APPEND MODULE_SOURCES
   bbm/codes/ChunkParity.cpp
   bbm/codes/MonahansEcc.cpp
   bbm/codes/BootRomBch.cpp
+  bbm/codes/FlashFxCodes.cpp
 )

@@ -7,4 +7,16 @@ list(APPEND MODULE_SOURCES
   bbm/remap/VorNoMapScheme.cpp
   bbm/remap/BBMgr_VOR_No_Map.cpp
   bbm/remap/BBMgr_VOR_No_Map_Config.cpp
+  # The flash-file-system layouts: reserved areas at the device's top
+  # described by their own pages.
+  bbm/remap/FlashFxBmpBase.cpp
+  bbm/remap/BBMgr_Datalight_v3.cpp
+  bbm/remap/BBMgr_Datalight_v41.cpp
+  bbm/remap/BBMgr_Datalight_v41_OMAP.cpp
+  bbm/remap/BBMgr_Datalight_v3_MVECC.cpp
+  bbm/remap/BBMgr_TI_XL_FFX3.cpp
+  bbm/remap/FlashFxHeaderBase.cpp
+  bbm/remap/BBMgr_Datalight_v33.cpp
+  bbm/remap/BBMgr_Datalight_v33_BCM5892.cpp
+  bbm/remap/BBMgr_Datalight_FlashFX_Tera.cpp
 )
