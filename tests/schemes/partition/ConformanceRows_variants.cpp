@@ -42,13 +42,13 @@ void OneV21Partition(SchemeCase& c)
                   {"QMP Partition 0 Length", room}};
 }
 
-// The XOR window needs at least 128 MiB of main area: the large-page
-// geometries grow to that size, one small partition keeping the job
-// short (the rest is switched out); the others are refused.
+// The XOR window needs at least 128 MiB of main area: this part's geometry
+// grows to that size (512 blocks), one small partition keeping the job
+// short (the rest is switched out); the smaller geometries are refused.
 void XorWindowPartition(SchemeCase& c)
 {
     const std::uint64_t blockMain = std::uint64_t{c.geo.pages_per_blk} * c.geo.page_words * c.geo.WordBytes();
-    if (blockMain >= 128 * 1024) c.geo.dev_blocks = static_cast<std::uint32_t>((128ull << 20) / blockMain);
+    if (blockMain >= 256 * 1024) c.geo.dev_blocks = static_cast<std::uint32_t>((128ull << 20) / blockMain);
     c.imageBlocks = c.geo.dev_blocks;
     c.settings = QmpSettings({{0, 15, 16 - c.geo.blk_bad_max}});
 }
