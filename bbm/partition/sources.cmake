@@ -12,4 +12,10 @@ list(APPEND MODULE_SOURCES
   bbm/partition/BBMgr_Skip_Partition_OMAP_boot.cpp
   bbm/partition/BBMgr_Skip_Partition_NO_OMAP_boot.cpp
   bbm/partition/BBMgr_Skip_Partition_V21.cpp
+  # Schemes with boot areas and pages of their own.
+  bbm/partition/QualcommEfsBase.cpp
+  bbm/partition/BBMgr_QualcommEFS.cpp
+  bbm/partition/BBMgr_Qualcomm6280EFS.cpp
+  bbm/partition/BBMgr_QualcommSkipEFS.cpp
+  bbm/partition/BBMgr_Ostravel_MultiPartition.cpp
 )
