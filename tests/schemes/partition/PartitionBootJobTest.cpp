@@ -1,0 +1,118 @@
+// Whole jobs through the engine on four simulated sockets for the partition
+// schemes with boot areas (the EFS layouts, Ostravel), on the CPU and the
+// state-machine paths: each data block lands where the layout puts it,
+// the switched-out blocks stay erased, verify and read pass.
+#include <functional>
+
+#include "PartitionTestUtil.h"
+#include "SchemeJobTest.h"
+
+namespace enginetest {
+namespace {
+
+// Physical block of logical k on a lane, or -1 for a block not programmed.
+using Layout = std::function<std::int64_t(const std::vector<std::uint32_t>& bad, std::uint32_t k)>;
+
+struct BootJob {
+    unsigned long id;
+    const char* name;
+    parttest::Settings settings;
+    std::uint32_t imageBlocks;
+    Layout layout;
+    std::uint32_t maxBad = 4;
+};
+
+struct JobCase {
+    BootJob job;
+    JobPath path;
+};
+
+void PrintTo(const JobCase& c, std::ostream* os) { *os << c.job.name << "_" << c.path.name; }
+
+// Code 0..3, image gap 4..5, file system from image block 6 on device
+// block 10.
+const parttest::Settings kEfs = {
+    {"EFS: Boot/Code Partition Size", 4}, {"EFS: Image Start block", 6}, {"EFS: Device Start block", 10}};
+
+std::int64_t EfsLayout(const std::vector<std::uint32_t>& bad, std::uint32_t k)
+{
+    if (k < 4) return testsupport::NthGoodFrom(bad, 0, k);
+    if (k < 6) return -1;
+    return testsupport::NthGoodFrom(bad, 10, k - 6);
+}
+
+// Boot code 0..7 (reserve 6, 7), tokens 8..15 (reserve 14, 15), OS 16 up.
+const parttest::Settings kOstravel = {{"JVP: BootCode Parition MaxBB", 2},
+                                      {"JVP: Tokens Parition MaxBB", 2},
+                                      {"JVP: Tokens Parition Physical Block starts", 8},
+                                      {"JVP: OS Image Parition Physical Block starts", 16}};
+
+std::int64_t OstravelLayout(const std::vector<std::uint32_t>& bad, std::uint32_t k)
+{
+    if (k < 6) return testsupport::NthGoodFrom(bad, 0, k);
+    if (k < 8) return -1;
+    if (k < 14) return testsupport::NthGoodFrom(bad, 8, k - 8);
+    if (k < 16) return -1;
+    return testsupport::NthGoodFrom(bad, 16, k - 16);
+}
+
+class PartitionBootJob : public SchemeJobTest, public ::testing::WithParamInterface<JobCase> {};
+
+TEST_P(PartitionBootJob, DataWhereTheLayoutPutsIt)
+{
+    const JobCase& jc = GetParam();
+    const BootJob& job = jc.job;
+    FourSockets({{{2}, {11, 12}, {}, {6, 15, 20}}}, jc.path.path, kJobBlocks, kJobPages, job.maxBad);
+    MakeImage(job.imageBlocks);
+    for (const auto& [name, value] : job.settings) host.SetSetting(name, value);
+    StartJob(job.id);
+    ProgramAndVerify(job.imageBlocks);
+    EXPECT_TRUE(host.FailReports().empty());
+    for (int lane = 0; lane < 4; ++lane) {
+        const auto& bad = m_bad[static_cast<std::size_t>(lane)];
+        std::vector<bool> holds(kJobBlocks, false);
+        for (std::uint32_t k = 0; k < job.imageBlocks; ++k) {
+            const std::int64_t phys = job.layout(bad, k);
+            if (phys < 0) continue;
+            ExpectImageBlockAt(lane, k, static_cast<std::uint32_t>(phys));
+            holds[static_cast<std::size_t>(phys)] = true;
+        }
+        for (std::uint32_t b = 0; b < kJobBlocks; ++b) {
+            if (holds[b] || std::find(bad.begin(), bad.end(), b) != bad.end()) continue;
+            EXPECT_TRUE(BlockErased(lane, b)) << "lane " << lane << " block " << b << " must stay erased";
+        }
+    }
+    const std::vector<std::uint8_t> read = ReadAll(job.imageBlocks);
+    const auto& bad = m_bad[0];
+    for (std::uint32_t k = 0; k < job.imageBlocks; ++k) {
+        if (job.layout(bad, k) < 0) continue;
+        for (std::uint32_t page = 0; page < m_pages; ++page)
+            ASSERT_EQ(std::memcmp(WindowPage(read, k, page), ImagePage(k, page), kPageBytes), 0)
+                << "logical " << k << " page " << page;
+    }
+    engine->PowerDown();
+}
+
+std::vector<JobCase> Cases()
+{
+    const BootJob jobs[] = {{0x9, "efs", kEfs, 16, EfsLayout},
+                            {0x38, "efs6280", kEfs, 16, EfsLayout},
+                            {0x2B, "skip_efs", kEfs, 16, EfsLayout},
+                            // Reserves of four blocks in all, below the bad-block maximum:
+                            // the highest block good everywhere lies above the 22 blocks
+                            // offered, so the reserve blocks the read walk asks for have a
+                            // destination.
+                            {0x5D, "ostravel", kOstravel, 22, OstravelLayout, 6}};
+    std::vector<JobCase> v;
+    for (const BootJob& j : jobs)
+        for (const JobPath& p : kJobPaths) v.push_back({j, p});
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, PartitionBootJob, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<JobCase>& i) {
+                             return std::string(i.param.job.name) + "_" + i.param.path.name;
+                         });
+
+}  // namespace
+}  // namespace enginetest
