@@ -11,19 +11,12 @@ BBMgr_QualcommEFS::~BBMgr_QualcommEFS() { dbgprintf("BBMgr_QualcommEFS: dtor\n")
 
 bool BBMgr_QualcommEFS::BadBlocksReadNotify()
 {
-    if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    bool noneLeft = false;
-    for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
-        const int skt = static_cast<int>(SocketNumChange(lane + 1));
-        char text[128];
-        text[0] = '\0';
-        if (Listed(lane, m_dwEFSDeviceStart)) {
-            std::snprintf(text, sizeof text, "Device FS Start block is bad on DUT %d.", skt);
-        } else {
-            PaddingShort(lane, text, sizeof text);
-        }
-        if (text[0] != '\0' && FailLane(lane, text)) noneLeft = true;
-    }
-    if (!noneLeft) MapBlocks();
-    return noneLeft;
+    return CheckLanesThenMap(
+        [this](int lane, char* text, std::size_t size) {
+            if (!Listed(lane, m_dwEFSDeviceStart)) return PaddingShort(lane, text, size);
+            std::snprintf(text, size, "Device FS Start block is bad on DUT %d.",
+                          static_cast<int>(SocketNumChange(lane + 1)));
+            return true;
+        },
+        false);
 }

@@ -11,12 +11,6 @@ BBMgr_QualcommSkipEFS::~BBMgr_QualcommSkipEFS() { dbgprintf("BBMgr_QualcommSkipE
 
 bool BBMgr_QualcommSkipEFS::BadBlocksReadNotify()
 {
-    if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    bool noneLeft = false;
-    for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
-        char text[128];
-        if (PaddingShort(lane, text, sizeof text) && FailLane(lane, text)) noneLeft = true;
-    }
-    if (!noneLeft) MapBlocks();
-    return noneLeft;
+    return CheckLanesThenMap([this](int lane, char* text, std::size_t size) { return PaddingShort(lane, text, size); },
+                             true);
 }

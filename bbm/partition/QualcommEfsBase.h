@@ -33,8 +33,21 @@ public:
     const std::uint32_t* Map(int lane) const { return m_dwBlockMap[lane]; }
 
 protected:
-    // Posts `text` and fails the lane; true when no socket is left.
-    bool FailLane(int lane, const char* text) { return ReportLane(lane, text); }
+    // The detection answer of the EFS schemes: the base checks, then each
+    // lane for which failLine(lane, text, size) writes a line is failed
+    // with it; the maps are built while a socket is left. True when none is.
+    template <class FailLine>
+    bool CheckLanesThenMap(FailLine&& failLine, bool skipGap)
+    {
+        if (BadBlockMgr::BadBlocksReadNotify()) return true;
+        bool noneLeft = false;
+        for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
+            char text[128];
+            if (failLine(lane, text, sizeof text) && ReportLane(lane, text)) noneLeft = true;
+        }
+        if (!noneLeft) MapLanes(skipGap);
+        return noneLeft;
+    }
     // The lane's listed bad blocks at or below `block`.
     std::uint32_t ListedUpTo(int lane, std::uint32_t block) const;
     bool Listed(int lane, std::uint32_t block) const;
