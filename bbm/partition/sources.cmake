@@ -18,4 +18,7 @@ list(APPEND MODULE_SOURCES
   bbm/partition/BBMgr_Qualcomm6280EFS.cpp
   bbm/partition/BBMgr_QualcommSkipEFS.cpp
   bbm/partition/BBMgr_Ostravel_MultiPartition.cpp
+  bbm/partition/MixedStyleMapPage.cpp
+  bbm/partition/BBMgr_MixedStyleMPF.cpp
+  bbm/partition/BBMgr_CorvithSkipType.cpp
 )
