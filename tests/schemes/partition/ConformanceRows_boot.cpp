@@ -34,5 +34,21 @@ CONFORMANCE_ROWS(partition_boot)
              c.settings.push_back({"JVP: Tokens Parition Physical Block starts", m + 2});
              c.settings.push_back({"JVP: OS Image Parition Physical Block starts", 2 * m + 4});
          }},
+        // A skip partition over the first half and a one-to-one map
+        // partition of one data block after it, the image reaching it.
+        {0x9C, {}, [](SchemeCase& c) {
+             const std::uint32_t half = c.geo.dev_blocks / 2;
+             const std::pair<const char*, unsigned long> fields[] = {
+                 {"QMP Partition 1 Start", 0},        {"QMP Partition 1 End", half - 1},
+                 {"QMP Partition 1 Length", half / 2}, {"QMP Partition 2 Start", half},
+                 {"QMP Partition 2 End", half + 3},    {"QMP Partition 2 Length", 1},
+                 {"QMP Partition 2 Attribute", 0xFFFF0003}};
+             for (const auto& [name, value] : fields) c.settings.push_back({name, value});
+             c.imageBlocks = half + 1;
+         }},
+        // The file system as long as the image past the boot area.
+        {0xCB, {}, [](SchemeCase& c) {
+             c.settings.push_back({"Corvith FileSystem Partition Length", c.imageBlocks - 4});
+         }},
     };
 }

@@ -1,5 +1,5 @@
 // Whole jobs through the engine on four simulated sockets for the partition
-// schemes with boot areas (the EFS layouts, Ostravel), on the CPU and the
+// schemes with boot areas (the EFS layouts, Ostravel, the mixed styles), on the CPU and the
 // state-machine paths: each data block lands where the layout puts it,
 // the switched-out blocks stay erased, verify and read pass.
 #include <functional>
@@ -20,6 +20,8 @@ struct BootJob {
     std::uint32_t imageBlocks;
     Layout layout;
     std::uint32_t maxBad = 4;
+    // A logical block whose page 0 is the scheme's own page, not the image's.
+    std::int64_t ownPage0 = -1;
 };
 
 struct JobCase {
@@ -74,7 +76,9 @@ TEST_P(PartitionBootJob, DataWhereTheLayoutPutsIt)
         for (std::uint32_t k = 0; k < job.imageBlocks; ++k) {
             const std::int64_t phys = job.layout(bad, k);
             if (phys < 0) continue;
-            ExpectImageBlockAt(lane, k, static_cast<std::uint32_t>(phys));
+            for (std::uint32_t p = k == job.ownPage0 ? 1 : 0; p < m_pages; ++p)
+                EXPECT_TRUE(PageHolds(lane, Row(static_cast<std::uint32_t>(phys), p), ImagePage(k, p)))
+                    << "lane " << lane << " logical " << k << " page " << p;
             holds[static_cast<std::size_t>(phys)] = true;
         }
         for (std::uint32_t b = 0; b < kJobBlocks; ++b) {
@@ -82,15 +86,38 @@ TEST_P(PartitionBootJob, DataWhereTheLayoutPutsIt)
             EXPECT_TRUE(BlockErased(lane, b)) << "lane " << lane << " block " << b << " must stay erased";
         }
     }
+    // The host's read operation: no longer programming.
+    host.SetCurrentOp(6);
     const std::vector<std::uint8_t> read = ReadAll(job.imageBlocks);
     const auto& bad = m_bad[0];
     for (std::uint32_t k = 0; k < job.imageBlocks; ++k) {
         if (job.layout(bad, k) < 0) continue;
-        for (std::uint32_t page = 0; page < m_pages; ++page)
+        for (std::uint32_t page = k == job.ownPage0 ? 1 : 0; page < m_pages; ++page)
             ASSERT_EQ(std::memcmp(WindowPage(read, k, page), ImagePage(k, page), kPageBytes), 0)
                 << "logical " << k << " page " << page;
     }
     engine->PowerDown();
+}
+
+// A skip partition 0..9 with 8 data blocks, a one-to-one map partition
+// 10..13 with one (its page 0 the map).
+const parttest::Settings kMixed = {
+    {"QMP Partition 1 Start", 0},  {"QMP Partition 1 End", 9},  {"QMP Partition 1 Length", 8},
+    {"QMP Partition 2 Start", 10}, {"QMP Partition 2 End", 13}, {"QMP Partition 2 Length", 1},
+    {"QMP Partition 2 Attribute", 0xFFFF0003}};
+
+std::int64_t MixedLayout(const std::vector<std::uint32_t>& bad, std::uint32_t k)
+{
+    if (k < 8) return testsupport::NthGoodFrom(bad, 0, k);
+    return k == 10 ? 10 : -1;
+}
+
+// Boot 0..3 on blocks 0..7, the file system's 10 blocks from block 8.
+const parttest::Settings kCorvith = {{"Corvith FileSystem Partition Length", 10}};
+
+std::int64_t CorvithLayout(const std::vector<std::uint32_t>& bad, std::uint32_t k)
+{
+    return k < 4 ? testsupport::NthGoodFrom(bad, 0, k) : testsupport::NthGoodFrom(bad, 8, k - 4);
 }
 
 std::vector<JobCase> Cases()
@@ -102,7 +129,9 @@ std::vector<JobCase> Cases()
                             // the highest block good everywhere lies above the 22 blocks
                             // offered, so the reserve blocks the read walk asks for have a
                             // destination.
-                            {0x5D, "ostravel", kOstravel, 22, OstravelLayout, 6}};
+                            {0x5D, "ostravel", kOstravel, 22, OstravelLayout, 6},
+                            {0x9C, "mixed", kMixed, 14, MixedLayout, 4, 10},
+                            {0xCB, "corvith", kCorvith, 14, CorvithLayout}};
     std::vector<JobCase> v;
     for (const BootJob& j : jobs)
         for (const JobPath& p : kJobPaths) v.push_back({j, p});
