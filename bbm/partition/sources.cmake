@@ -21,4 +21,5 @@ list(APPEND MODULE_SOURCES
   bbm/partition/MixedStyleMapPage.cpp
   bbm/partition/BBMgr_MixedStyleMPF.cpp
   bbm/partition/BBMgr_CorvithSkipType.cpp
+  bbm/partition/BBMgr_Skip_Partition_Table.cpp
 )

@@ -50,5 +50,13 @@ CONFORMANCE_ROWS(partition_boot)
         {0xCB, {}, [](SchemeCase& c) {
              c.settings.push_back({"Corvith FileSystem Partition Length", c.imageBlocks - 4});
          }},
+        // Table partition from block 2 holding the image, four free
+        // blocks; pages of 4096 main bytes or more only.
+        {0xB7, {}, [](SchemeCase& c) {
+             c.settings.push_back({"SPWT:Table Partition Start Block", 2});
+             c.settings.push_back({"SPWT:Table Partition Block Number", c.imageBlocks - 2});
+             c.settings.push_back({"SPWT:Data Partition Start Block", 2});
+             c.settings.push_back({"SPWT:Free Block Numer", 4});
+         }},
     };
 }

@@ -1,5 +1,5 @@
 // Whole jobs through the engine on four simulated sockets for the partition
-// schemes with boot areas (the EFS layouts, Ostravel, the mixed styles), on the CPU and the
+// schemes with boot areas (the EFS layouts, Ostravel, the mixed styles, the pair skip with table pages), on the CPU and the
 // state-machine paths: each data block lands where the layout puts it,
 // the switched-out blocks stay erased, verify and read pass.
 #include <functional>
@@ -22,6 +22,15 @@ struct BootJob {
     std::uint32_t maxBad = 4;
     // A logical block whose page 0 is the scheme's own page, not the image's.
     std::int64_t ownPage0 = -1;
+    // Logical blocks ownFrom .. ownTo - 1 hold pages of the scheme's own.
+    std::uint32_t ownFrom = 0;
+    std::uint32_t ownTo = 0;
+
+    std::uint32_t FirstImagePage(std::uint32_t k, std::uint32_t pages) const
+    {
+        if (ownFrom <= k && k < ownTo) return pages;
+        return k == ownPage0 ? 1 : 0;
+    }
 };
 
 struct JobCase {
@@ -76,7 +85,7 @@ TEST_P(PartitionBootJob, DataWhereTheLayoutPutsIt)
         for (std::uint32_t k = 0; k < job.imageBlocks; ++k) {
             const std::int64_t phys = job.layout(bad, k);
             if (phys < 0) continue;
-            for (std::uint32_t p = k == job.ownPage0 ? 1 : 0; p < m_pages; ++p)
+            for (std::uint32_t p = job.FirstImagePage(k, m_pages); p < m_pages; ++p)
                 EXPECT_TRUE(PageHolds(lane, Row(static_cast<std::uint32_t>(phys), p), ImagePage(k, p)))
                     << "lane " << lane << " logical " << k << " page " << p;
             holds[static_cast<std::size_t>(phys)] = true;
@@ -92,7 +101,7 @@ TEST_P(PartitionBootJob, DataWhereTheLayoutPutsIt)
     const auto& bad = m_bad[0];
     for (std::uint32_t k = 0; k < job.imageBlocks; ++k) {
         if (job.layout(bad, k) < 0) continue;
-        for (std::uint32_t page = k == job.ownPage0 ? 1 : 0; page < m_pages; ++page)
+        for (std::uint32_t page = job.FirstImagePage(k, m_pages); page < m_pages; ++page)
             ASSERT_EQ(std::memcmp(WindowPage(read, k, page), ImagePage(k, page), kPageBytes), 0)
                 << "logical " << k << " page " << page;
     }
@@ -120,6 +129,26 @@ std::int64_t CorvithLayout(const std::vector<std::uint32_t>& bad, std::uint32_t 
     return k < 4 ? testsupport::NthGoodFrom(bad, 0, k) : testsupport::NthGoodFrom(bad, 8, k - 4);
 }
 
+// Table partition from block 2 (its blocks 2 .. 9 patched), ten blocks,
+// six free blocks at the end; pairs of blocks skipped together.
+const parttest::Settings kSpwt = {{"SPWT:Table Partition Start Block", 2},
+                                  {"SPWT:Table Partition Block Number", 10},
+                                  {"SPWT:Data Partition Start Block", 2},
+                                  {"SPWT:Free Block Numer", 6}};
+
+std::int64_t SpwtLayout(const std::vector<std::uint32_t>& bad, std::uint32_t k)
+{
+    if (k < 2) return -1;
+    auto pairBad = [&](std::uint32_t j) {
+        return std::find(bad.begin(), bad.end(), j) != bad.end() || std::find(bad.begin(), bad.end(), j + 1) != bad.end();
+    };
+    std::uint32_t j = 0;
+    for (std::uint32_t pair = 0;; ++pair, j += 2) {
+        while (pairBad(j)) j += 2;
+        if (pair == k / 2) return j + k % 2;
+    }
+}
+
 std::vector<JobCase> Cases()
 {
     const BootJob jobs[] = {{0x9, "efs", kEfs, 16, EfsLayout},
@@ -131,7 +160,8 @@ std::vector<JobCase> Cases()
                             // destination.
                             {0x5D, "ostravel", kOstravel, 22, OstravelLayout, 6},
                             {0x9C, "mixed", kMixed, 14, MixedLayout, 4, 10},
-                            {0xCB, "corvith", kCorvith, 14, CorvithLayout}};
+                            {0xCB, "corvith", kCorvith, 14, CorvithLayout},
+                            {0xB7, "spwt", kSpwt, 12, SpwtLayout, 4, -1, 2, 10}};
     std::vector<JobCase> v;
     for (const BootJob& j : jobs)
         for (const JobPath& p : kJobPaths) v.push_back({j, p});
