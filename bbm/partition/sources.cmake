@@ -22,4 +22,6 @@ list(APPEND MODULE_SOURCES
   bbm/partition/BBMgr_MixedStyleMPF.cpp
   bbm/partition/BBMgr_CorvithSkipType.cpp
   bbm/partition/BBMgr_Skip_Partition_Table.cpp
+  bbm/partition/BBMgr_Skip_MPF_GMRV.cpp
+  bbm/partition/BBMgr_Skip_ECC_BL.cpp
 )

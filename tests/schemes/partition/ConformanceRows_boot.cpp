@@ -1,5 +1,7 @@
 // Minimal valid settings of the partition schemes with boot areas and pages
 // of their own, for the conformance sweep.
+#include <string>
+
 #include "ConformanceRows.h"
 
 namespace {
@@ -15,6 +17,20 @@ void FitEfs(SchemeCase& c)
     c.settings.push_back({"EFS: Boot/Code Partition Size", code});
     c.settings.push_back({"EFS: Image Start block", code + 1});
     c.settings.push_back({"EFS: Device Start block", code + c.geo.blk_bad_max + 1});
+}
+
+// Partition 1 from block 1 over the image with a reserve of the bad-block
+// maximum; 2 to 16 unused (with their Attribute, which 0xED requires).
+void FitQmp(SchemeCase& c)
+{
+    for (std::uint32_t n = 1; n <= 16; ++n) {
+        const std::string p = "QMP Partition " + std::to_string(n);
+        const bool used = n == 1;
+        c.settings.push_back({p + " Start", used ? 1 : 0xFFFFFFFFul});
+        c.settings.push_back({p + " End", used ? c.imageBlocks - 1 : 0xFFFFFFFFul});
+        c.settings.push_back({p + " Length", used ? c.imageBlocks - 1 - c.geo.blk_bad_max : 0});
+        c.settings.push_back({p + " Attribute", 0});
+    }
 }
 
 }  // namespace
@@ -58,5 +74,11 @@ CONFORMANCE_ROWS(partition_boot)
              c.settings.push_back({"SPWT:Data Partition Start Block", 2});
              c.settings.push_back({"SPWT:Free Block Numer", 4});
          }},
+        // QMP tables: one partition over the image, the rest unused; the
+        // list and status pages of four sockets in the work space.
+        {0xED, {}, FitQmp, [](schemetest::SchemeHarness& h) {
+             h.Host().SetWorkSpaceSize(8u * h.Case().geo.PageBytes());
+         }},
+        {0x105, {}, FitQmp},
     };
 }

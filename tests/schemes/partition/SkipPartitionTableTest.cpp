@@ -8,6 +8,7 @@
 #include <string>
 
 #include "BBMgr_Skip_Partition_Table.h"
+#include "BchReference.h"
 #include "PartitionTestUtil.h"
 
 namespace {
@@ -52,48 +53,11 @@ std::vector<std::uint32_t> PairMap(const std::vector<std::uint32_t>& bad, std::u
     return map;
 }
 
-// ---- the 13-byte BCH code over GF(2^13), x^13 + x^4 + x^3 + x + 1, t = 8 ----
-
-std::vector<std::uint8_t> BchGenerator()
-{
-    const std::uint32_t poly = 0x201B;
-    const std::uint32_t order = (1u << 13) - 1;
-    std::vector<std::uint32_t> exp(order);
-    std::uint32_t a = 1;
-    for (std::uint32_t i = 0; i < order; ++i) {
-        exp[i] = a;
-        a <<= 1;
-        if (a & 0x2000) a ^= poly;
-    }
-    std::vector<std::uint32_t> log(1u << 13);
-    for (std::uint32_t i = 0; i < order; ++i) log[exp[i]] = i;
-    auto mul = [&](std::uint32_t x, std::uint32_t y) { return x && y ? exp[(log[x] + log[y]) % order] : 0u; };
-    std::vector<std::uint8_t> g{1};   // binary coefficients, g[i] of x^i
-    for (std::uint32_t i = 1; i <= 15; i += 2) {
-        // The minimal polynomial of alpha^i: product over its conjugates.
-        std::vector<std::uint32_t> m{1};
-        std::uint32_t c = i;
-        do {
-            std::vector<std::uint32_t> next(m.size() + 1, 0);
-            for (std::size_t k = 0; k < m.size(); ++k) {
-                next[k + 1] ^= m[k];
-                next[k] ^= mul(m[k], exp[c]);
-            }
-            m = next;
-            c = (2 * c) % order;
-        } while (c != i);
-        std::vector<std::uint8_t> prod(g.size() + m.size() - 1, 0);
-        for (std::size_t x = 0; x < g.size(); ++x)
-            for (std::size_t y = 0; y < m.size(); ++y) prod[x + y] ^= static_cast<std::uint8_t>(g[x] & m[y]);
-        g = prod;
-    }
-    return g;
-}
-
+// The scheme's message order: data swapped in pairs, then spare bytes 2, 1,
+// 0, each byte least significant bit first.
 std::array<std::uint8_t, 13> BchReference(const std::uint8_t* data512, const std::uint8_t* spare3)
 {
-    static const std::vector<std::uint8_t> g = BchGenerator();
-    std::vector<std::uint8_t> bits;   // highest-degree coefficient first
+    std::vector<std::uint8_t> bits;
     auto push = [&](std::uint8_t byte) {
         for (int b = 0; b < 8; ++b) bits.push_back((byte >> b) & 1);
     };
@@ -102,12 +66,7 @@ std::array<std::uint8_t, 13> BchReference(const std::uint8_t* data512, const std
         push(data512[i]);
     }
     for (int i = 2; i >= 0; --i) push(spare3[i]);
-    std::vector<std::uint8_t> rem(104, 0);   // rem[i]: coefficient of x^i
-    for (std::uint8_t bit : bits) {
-        const std::uint8_t top = rem[103] ^ bit;
-        for (int i = 103; i > 0; --i) rem[i] = static_cast<std::uint8_t>(rem[i - 1] ^ (top & g[i]));
-        rem[0] = static_cast<std::uint8_t>(top & g[0]);
-    }
+    const std::vector<std::uint8_t> rem = bchref::Remainder(bits);
     std::array<std::uint8_t, 13> out{};
     for (int i = 0; i < 104; ++i)
         if (rem[i]) out[i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
