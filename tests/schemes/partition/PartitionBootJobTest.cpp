@@ -76,6 +76,8 @@ TEST_P(PartitionBootJob, DataWhereTheLayoutPutsIt)
     FourSockets({{{2}, {11, 12}, {}, {6, 15, 20}}}, jc.path.path, kJobBlocks, kJobPages, job.maxBad);
     MakeImage(job.imageBlocks);
     for (const auto& [name, value] : job.settings) host.SetSetting(name, value);
+    // Room for the pages schemes build in the host's work space.
+    host.SetWorkSpaceSize(8 * kPageBytes);
     StartJob(job.id);
     ProgramAndVerify(job.imageBlocks);
     EXPECT_TRUE(host.FailReports().empty());
@@ -149,6 +151,30 @@ std::int64_t SpwtLayout(const std::vector<std::uint32_t>& bad, std::uint32_t k)
     }
 }
 
+// The QMP table of the core's own job test: partition 1 blocks 0 .. 7 with
+// 5 data blocks, partition 2 blocks 10 .. 17 with 6 (0xED also reads each
+// partition's Attribute).
+parttest::Settings QmpTable(bool attributes)
+{
+    parttest::Settings s = parttest::QmpSettings({{0, 7, 5}, {10, 17, 6}});
+    for (std::size_t n = 0; attributes && n < 16; ++n) s.push_back({parttest::Name("QMP Partition", n, "Attribute"), 0});
+    return s;
+}
+
+parttest::Settings EccBlTable()
+{
+    parttest::Settings s = QmpTable(false);
+    s.push_back({"Check BB Marker In DataFile", 0});
+    return s;
+}
+
+std::int64_t QmpLayout(const std::vector<std::uint32_t>& bad, std::uint32_t k)
+{
+    if (k < 5) return testsupport::NthGoodFrom(bad, 0, k);
+    if (10 <= k && k < 16) return testsupport::NthGoodFrom(bad, 10, k - 10);
+    return -1;
+}
+
 std::vector<JobCase> Cases()
 {
     const BootJob jobs[] = {{0x9, "efs", kEfs, 16, EfsLayout},
@@ -161,7 +187,12 @@ std::vector<JobCase> Cases()
                             {0x5D, "ostravel", kOstravel, 22, OstravelLayout, 6},
                             {0x9C, "mixed", kMixed, 14, MixedLayout, 4, 10},
                             {0xCB, "corvith", kCorvith, 14, CorvithLayout},
-                            {0xB7, "spwt", kSpwt, 12, SpwtLayout, 4, -1, 2, 10}};
+                            {0xB7, "spwt", kSpwt, 12, SpwtLayout, 4, -1, 2, 10},
+                            // Block 0's pages 0 .. 3 are the socket's list and status pages.
+                            {0xED, "gmrv", QmpTable(true), 24, QmpLayout, 4, -1, 0, 1},
+                            // Its codes fill spare bytes the mark check would refuse in
+                            // the image's data.
+                            {0x105, "ecc_bl", EccBlTable(), 24, QmpLayout, 4, 0}};
     std::vector<JobCase> v;
     for (const BootJob& j : jobs)
         for (const JobPath& p : kJobPaths) v.push_back({j, p});
