@@ -10,17 +10,18 @@
 #include <cstdint>
 
 #include "BBMgr_Skip.h"
+#include "ose.h"
 
 class BBMgr_CorvithSkipType : public BBMgr_Skip {
 public:
     static constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu;
 
-    BBMgr_CorvithSkipType(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-                          unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
-                          FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
-                          unsigned long die_img_start_addr, unsigned long die_end_addr,
-                          unsigned long die_img_end_addr, unsigned long dev_max_img_size,
-                          unsigned long bb_mark_offset);
+    // The fourteen constructor values of BadBlockMgr, in their order.
+    template <class... Args>
+    explicit BBMgr_CorvithSkipType(Args... args) : BBMgr_Skip(args...)
+    {
+        dbgprintf("BBMgr_CorvithSkipType: construct\n");
+    }
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_CorvithSkipType>(params); }
 

@@ -16,17 +16,19 @@
 #include <cstdint>
 
 #include "BadBlockMgr.h"
+#include "ose.h"
 
 class BBMgr_MixedStyleMPF : public BadBlockMgr {
 public:
     static constexpr std::uint32_t kPartitions = 16;
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-    BBMgr_MixedStyleMPF(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-                        unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
-                        FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
-                        unsigned long die_img_start_addr, unsigned long die_end_addr, unsigned long die_img_end_addr,
-                        unsigned long dev_max_img_size, unsigned long bb_mark_offset);
+    // The fourteen constructor values of BadBlockMgr, in their order.
+    template <class... Args>
+    explicit BBMgr_MixedStyleMPF(Args... args) : BadBlockMgr(args...)
+    {
+        dbgprintf("BBMgr_MixedStyleMPF: construct\n");
+    }
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_MixedStyleMPF>(params); }
 
