@@ -200,6 +200,19 @@ TEST(Gmrv, RefusedSettings)
     }
 }
 
+TEST(Gmrv, PagesTooSmallForTheFourCodedSectorsAreRefused)
+{
+    // 512 + 16 bytes: the sectors and their parity would run past the page.
+    SchemeHarness h(PartCase("gmrv-512", kGmrv, Geometry::SmallPage512(64, 4), 8, GmrvSettings({{0, 9, 8}})));
+    WithWorkSpace(h, 8 * 528);
+    h.Construct();
+    const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
+    EXPECT_EQ(e.code, 552);
+    EXPECT_EQ(e.text, "Not defined spare area.");
+    EXPECT_TRUE(h.Host().SelectionChanges().empty());
+    schemetest::ExpectClean(h);
+}
+
 TEST(Gmrv, LastLaneShortAnswersTrue)
 {
     SchemeHarness h(PartCase("gmrv-last-lane", kGmrv, Small2k(64), 20, GmrvSettings({{1, 9, 8}}), {{{2, 3}, {}, {}, {}}}, 0x1));
