@@ -24,7 +24,7 @@ struct MixedPart {
     unsigned long start;
     unsigned long end;
     unsigned long length;
-    long attribute = -1;   // -1: no Attribute setting
+    std::int64_t attribute = -1;   // -1: no Attribute setting
 };
 
 Settings MixedSettings(const std::vector<MixedPart>& parts)
