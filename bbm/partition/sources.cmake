@@ -37,4 +37,16 @@ list(APPEND MODULE_SOURCES
   bbm/partition/BBMgr_MBBS_MPF.cpp
   bbm/partition/BBMgr_MBBS_MPF_BCH4.cpp
   bbm/partition/BBMgr_Skip_YT_BBT_MPF.cpp
+  # Schemes with boot areas and pages of their own.
+  bbm/partition/QualcommEfsBase.cpp
+  bbm/partition/BBMgr_QualcommEFS.cpp
+  bbm/partition/BBMgr_Qualcomm6280EFS.cpp
+  bbm/partition/BBMgr_QualcommSkipEFS.cpp
+  bbm/partition/BBMgr_Ostravel_MultiPartition.cpp
+  bbm/partition/MixedStyleMapPage.cpp
+  bbm/partition/BBMgr_MixedStyleMPF.cpp
+  bbm/partition/BBMgr_CorvithSkipType.cpp
+  bbm/partition/BBMgr_Skip_Partition_Table.cpp
+  bbm/partition/BBMgr_Skip_MPF_GMRV.cpp
+  bbm/partition/BBMgr_Skip_ECC_BL.cpp
 )
