@@ -130,11 +130,18 @@ bool RjdSchemeBase::MapCodeFmd4(int lane, bool& noneLeft)
     std::uint32_t* map = m_dwBlockMap[lane];
     const int mode = Mode(), n = static_cast<int>(m_num_code_partitions);
     const int skt = static_cast<int>(SocketNumChange(lane + 1));
+    // Gaps and the tail past the last partition are mapped while they fit
+    // on the device; they are never programmed.
+    auto inPartition = [&](std::uint32_t L) {
+        for (int i = 0; i < n; ++i)
+            if (Used(i) && L >= m_dwPartitionStartBlock[i] && L - m_dwPartitionStartBlock[i] < m_dwPartitionSize[i])
+                return true;
+        return false;
+    };
     auto skip = [&](std::uint32_t L, std::uint32_t offset) {
         const std::uint64_t p = GoodFrom(lane, 0, L - H() + offset);
-        if (p >= m_dev_blocks) return false;
-        map[L] = static_cast<std::uint32_t>(p);
-        return true;
+        if (p < m_dev_blocks) map[L] = static_cast<std::uint32_t>(p);
+        return p < m_dev_blocks || !inPartition(L);
     };
     auto pastDevice = [&]() {
         return FailLanef(lane, noneLeft, "Code partitions run past the device end, on DUT%d \n", skt);
@@ -210,7 +217,7 @@ bool RjdSchemeBase::MapFsFmd4(int lane, bool& noneLeft)
     std::uint32_t region = 0, count = 0;
     bool ok = true;
     for (std::uint32_t j = 0; j < m_logical_blk_num && ok; ++j) {
-        const std::uint32_t v = GetBlkDataInFile(j);
+        const std::uint32_t v = ImageWord(std::uint64_t{m_MapTableOffset} + 4 + 4ull * j);   // raw offsets
         std::uint32_t k = 0;
         while (k < R && cap[k] <= v) ++k;
         if (k >= R) {

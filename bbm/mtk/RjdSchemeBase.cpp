@@ -186,19 +186,22 @@ void RjdSchemeBase::CheckLayout()
             RaiseUnit(553, __LINE__, kAddressText);
     }
     if (m_bFSArea && m_FS_Start_L >= m_dev_blocks) RaiseUnit(553, __LINE__, "Unexpected setting for FielSystem Start Block");
+    // The pattern page is the image page before the block table.
+    if (!Fmd5() && m_bFSArea && Mode() != 1 && m_MapTableOffset < m_page_sz_bytes)
+        RaiseUnit(553, __LINE__, "Unexpected setting for Map Table Offset");
     if (m_bFSArea && Mode() != 1) {
         if (std::uint64_t{m_FS_Start_P} + std::uint64_t{kRegionBlocks} * m_region_num > m_dev_blocks)
             RaiseUnit(553, __LINE__, "Unexpected setting for FielSystem Start Physical Block");
         if (!Fmd5()) {
             const std::uint64_t q = std::uint64_t{m_FS_Start_L} + m_logical_blk_num;
             if (q + m_region_num > m_dev_blocks) RaiseUnit(553, __LINE__, "Unexpected setting for FielSystem Start Block");
+            const std::uint64_t tableEnd = std::uint64_t{m_MapTableOffset} + 4 + 4ull * m_logical_blk_num;
+            if (tableEnd > std::uint64_t{m_img_blocks} * m_pages_per_blk * m_page_sz_bytes)
+                RaiseUnit(553, __LINE__, "Image Error: the FS map table runs past the image.");
             if (m_logical_blk_num > std::uint64_t{kRegionSlots} * m_region_num)
                 RaiseUnit(553, __LINE__, "File system blocks exceed the capacity of its regions.");
         }
     }
-    // The pattern page is the image page before the block table.
-    if (!Fmd5() && m_bFSArea && Mode() != 1 && m_MapTableOffset < m_page_sz_bytes)
-        RaiseUnit(553, __LINE__, "Unexpected setting for Map Table Offset");
     if (Mode() == 1) {
         const std::uint64_t blockMain = std::uint64_t{m_pages_per_blk} * m_mainarea_sz_bytes;
         if (m_ex_header0 >= m_dev_blocks || m_ex_header1 >= m_dev_blocks)
@@ -340,6 +343,20 @@ void RjdSchemeBase::ScanRegions()
                 }
                 r += std::uint64_t{d0} + dbn + 1;
             }
+        }
+        if (pass == 1) {
+            // Blocks of the FS area outside every region's map and data
+            // blocks have no place: programmed, they would all land on the
+            // translation's last block.
+            for (std::uint64_t b = m_FS_Start_L; b < m_dev_blocks; ++b) {
+                bool inRegion = false;
+                for (std::uint32_t k = 0; k < regions && !inRegion; ++k) {
+                    const Region& g = m_logical_remap_blk[k];
+                    inRegion = b >= g.log_blk_num && b <= std::uint64_t{g.log_blk_num} + g.data_blk_num;
+                }
+                if (!inRegion) api->BlockSelectSet(1, static_cast<unsigned long>(b), 0);
+            }
+            api->BlockSelectCommit();
         }
         if (pass == 0) {
             SchemeHostFree(m_flashapi_p, m_logical_remap_blk);
