@@ -181,8 +181,8 @@ void RjdSchemeBase::CheckLayout()
         // A block list names the blocks up to Start + Size.
         if (i < static_cast<int>(m_num_code_partitions) && ListAttribute(i) && end >= m_dev_blocks)
             RaiseUnit(553, __LINE__, kAddressText);
-        if (i < static_cast<int>(m_num_code_partitions) && m_dwPartitionStartBlock[i] >= m_dev_blocks &&
-            m_dwPartitionSize[i])
+        // A code partition's start indexes the maps.
+        if (i < static_cast<int>(m_num_code_partitions) && m_dwPartitionStartBlock[i] >= m_dev_blocks)
             RaiseUnit(553, __LINE__, kAddressText);
     }
     if (m_bFSArea && m_FS_Start_L >= m_dev_blocks) RaiseUnit(553, __LINE__, "Unexpected setting for FielSystem Start Block");

@@ -171,6 +171,7 @@ struct Fmd4Fault {
     std::vector<std::uint32_t> placement;
     std::uint32_t fsPhys;
     const char* line;   // for socket 4 (lane 0)
+    std::uint32_t regions = 1;
 };
 
 // Each fails every lane with its line; each would otherwise put two
@@ -178,14 +179,19 @@ struct Fmd4Fault {
 const Fmd4Fault kFmd4Faults[] = {
     {"value_without_region", {0, 1, 244, 3}, 20, "FS map table value 244 of block 2 has no region, on DUT4 \n"},
     {"fs_start_on_last_code_block", {0, 1, 2, 3}, 3, "FS Image start after 3, on DUT4, currently 3 \n"},
+    {"value_back_to_an_earlier_region", {0, 250, 3}, 20, "FS map table value 3 of block 2 goes back a region, on DUT4 \n",
+     2},
 };
 
 class RjdFmd4Fault : public ::testing::TestWithParam<Fmd4Fault> {};
 
 TEST_P(RjdFmd4Fault, FailsTheLanes)
 {
-    const Geometry g = Part2(280);
-    const Layout l = Fmd4(g, GetParam().fsPhys);
+    const Geometry g = Part2(24 + 256 * GetParam().regions);
+    Layout l = Fmd4(g, GetParam().fsPhys);
+    l.fsPhysBlocks = 256 * GetParam().regions;
+    // The table after the FS blocks and the pattern blocks.
+    l.mapOffset = static_cast<std::uint32_t>((6 + GetParam().placement.size() + GetParam().regions) * g.BlockBytes());
     SchemeHarness h(MakeRjdCase("fault", kRjd, g, l, {}, 0x1));
     WriteFmd4(h, l, GetParam().placement);
     h.Construct();
@@ -228,37 +234,6 @@ TEST(RjdMap, Mode1WithFmd4FileSystemFailsEveryLane)
     h.Detect();
     EXPECT_EQ(std::count(h.Host().JobLog().begin(), h.Host().JobLog().end(), "Format 3 does not use FMD4x \n"), 3);
     EXPECT_EQ(h.Host().FailReports().size(), 3u);
-}
-
-// FMD 5: code partitions from the block table in header block 0, one
-// region at logical 8: descriptor, map block 9, data blocks 10 to 13.
-Layout Fmd5()
-{
-    Layout l;
-    l.fmd = 0x500;
-    l.feature = 3;
-    l.parts = {{2, 2}, {4, 2}};
-    l.fsStart = 8;
-    l.mapOffset = 16;
-    return l;
-}
-
-// Groups of the homes 0, 0, 2, 1; reserves from entry 4.
-Descriptor Fmd5Region()
-{
-    return {1, 3, 4, 4, 512,
-            {Entry(40, 0), Entry(41, 0), Entry(42, 2), Entry(43, 1), Entry(44, 0), Entry(45, 2), Entry(46, 0),
-             Entry(47, 1), Entry(48, 0), Entry(49, 0), Entry(50, 1), Entry(51, 0)}};
-}
-
-void WriteFmd5(SchemeHarness& h, const Layout& l, const Descriptor& d)
-{
-    EditImage(h, [&](Bytes& img) {
-        const Geometry& g = h.Case().geo;
-        // Six entries: also the FS area's size in blocks.
-        WriteBlockTable(img, g, l.mapOffset, {0, 1, 2, 3, 4, 5});
-        WriteDescriptor(img, g, 8, d);
-    });
 }
 
 TEST(RjdMap, Fmd5PlacesFromTheBlockTableAndReplacesFromReserveGroups)

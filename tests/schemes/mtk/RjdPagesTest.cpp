@@ -121,9 +121,7 @@ TEST(RjdPages, Mode2SpacePageOfFivePartitions)
                    std::fill(p.begin() + 44, p.begin() + 128, 0);
                    std::fill(p.begin() + 128, p.begin() + 144, 0xFF);
                    std::fill(p.begin() + 144, p.begin() + 268, 0);
-                   std::uint32_t sum = 0;
-                   for (int w = 0; w < 67; ++w) sum += Le32(p, 4 * w);
-                   Put32(p, 268, sum);
+                   PutSpaceSum(p);
                }));
     ExpectPage(h, 0, 4, 2, Expected(h, 4, 2, [&](Bytes& p) {
                    const std::uint32_t v[] = {T(6), T(9), T(11)};
@@ -203,9 +201,7 @@ TEST(RjdPages, Mode1UImageLastAndExHeaderAcrossTwoPages)
                        Put32(p, 128, T(13));
                        Put32(p, 132, T(14));
                        std::fill(p.begin() + 144, p.begin() + 268, 0);
-                       std::uint32_t sum = 0;
-                       for (int w = 0; w < 67; ++w) sum += Le32(p, 4 * w);
-                       Put32(p, 268, sum);
+                       PutSpaceSum(p);
                    }));
         // List page: e = 2; entry 0 and partition 5 (not below the limit) 0;
         // count N - 3 = 3.
@@ -286,21 +282,10 @@ TEST(RjdPages, Fmd4PatternPage)
 // blocks of groups 0, 0 and 2, and a chain of two in group 1.
 TEST(RjdPages, Fmd5MappingTable)
 {
-    Layout l;
-    l.fmd = 0x500;
-    l.feature = 3;
-    l.parts = {{2, 2}, {4, 2}};
-    l.fsStart = 8;
-    l.mapOffset = 16;
-    const Descriptor d{1, 3, 4, 4, 512,
-                       {Entry(40, 0), Entry(41, 0), Entry(42, 2), Entry(43, 1), Entry(44, 0), Entry(45, 2), Entry(46, 0),
-                        Entry(47, 1), Entry(48, 0), Entry(49, 0), Entry(50, 1), Entry(51, 0)}};
+    const Layout l = Fmd5();
     const std::array<std::vector<std::uint32_t>, 4> bad = {{{40, 41, 42, 43, 47}, {}, {}, {}}};
     SchemeHarness h(MakeRjdCase("fmd5 table", kRjd, Part2(64), l, bad));
-    EditImage(h, [&](Bytes& img) {
-        WriteBlockTable(img, h.Case().geo, l.mapOffset, {0, 1, 2, 3, 4, 5});
-        WriteDescriptor(img, h.Case().geo, 8, d);
-    });
+    WriteFmd5(h, l, Fmd5Region());
     Map(h);
     // Ordinals: reserve index div GroupNum (4/3, 6/3, 5/3, then 7/3 and
     // 10/3 for the chain); use counts = ordinal + 1, the later record wins.
@@ -346,9 +331,7 @@ TEST(RjdPages, V306UImageBeforeBImage)
                    Put32(p, 136, T(13));
                    Put32(p, 140, T(14));
                    std::fill(p.begin() + 144, p.begin() + 268, 0);
-                   std::uint32_t sum = 0;
-                   for (int w = 0; w < 67; ++w) sum += Le32(p, 4 * w);
-                   Put32(p, 268, sum);
+                   PutSpaceSum(p);
                }));
 }
 

@@ -128,6 +128,37 @@ void EditImage(SchemeHarness& h, Fn&& fn)
     h.Host().SetImage(std::move(img), g.PageBytes(), g.pages_per_blk);
 }
 
+// FMD 5: code partitions from the block table in header block 0, one
+// region at logical 8: descriptor, map block 9, data blocks 10 to 13.
+inline Layout Fmd5()
+{
+    Layout l;
+    l.fmd = 0x500;
+    l.feature = 3;
+    l.parts = {{2, 2}, {4, 2}};
+    l.fsStart = 8;
+    l.mapOffset = 16;
+    return l;
+}
+
+// Groups of the homes 0, 0, 2, 1; reserves from entry 4.
+inline Descriptor Fmd5Region()
+{
+    return {1, 3, 4, 4, 512,
+            {Entry(40, 0), Entry(41, 0), Entry(42, 2), Entry(43, 1), Entry(44, 0), Entry(45, 2), Entry(46, 0),
+             Entry(47, 1), Entry(48, 0), Entry(49, 0), Entry(50, 1), Entry(51, 0)}};
+}
+
+inline void WriteFmd5(SchemeHarness& h, const Layout& l, const Descriptor& d)
+{
+    EditImage(h, [&](Bytes& img) {
+        const Geometry& g = h.Case().geo;
+        // Six entries: also the FS area's size in blocks.
+        WriteBlockTable(img, g, l.mapOffset, {0, 1, 2, 3, 4, 5});
+        WriteDescriptor(img, g, 8, d);
+    });
+}
+
 // Construct, initialise and scan: the maps are built.
 inline void Map(SchemeHarness& h)
 {
@@ -142,6 +173,14 @@ inline std::uint32_t Good(const std::vector<std::uint32_t>& bad, std::uint32_t f
 }
 
 inline std::uint32_t Le32(const Bytes& b, std::size_t at) { return tabletest::Le32(b.data() + at); }
+
+// The space page's sum: of the 67 words at bytes 0 to 267, at 268.
+inline void PutSpaceSum(Bytes& p)
+{
+    std::uint32_t sum = 0;
+    for (int w = 0; w < 67; ++w) sum += Le32(p, 4 * w);
+    tabletest::SetLe32(p, 268, sum);
+}
 
 // The version-1 spare area of a table page, from the definitions: MTK code
 // per sector, then (non-FS) the 16-bit sum or (FS, FMD 4) the value.
