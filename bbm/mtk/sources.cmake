@@ -9,4 +9,10 @@ list(APPEND MODULE_SOURCES
   bbm/mtk/BBMgr_MTK_QXW.cpp
   bbm/mtk/BBMgr_MTK_MTD_MP.cpp
   bbm/mtk/BBMgr_MTK_Android_NAND_6516.cpp
+  bbm/mtk/RjdSchemeBase.cpp
+  bbm/mtk/RjdBlockMap.cpp
+  bbm/mtk/RjdFmd5Map.cpp
+  bbm/mtk/RjdPages.cpp
+  bbm/mtk/BBMgr_MTK_RJD.cpp
+  bbm/mtk/BBMgr_MTK_RJD_V306.cpp
 )
