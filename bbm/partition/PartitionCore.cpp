@@ -266,6 +266,19 @@ void PartitionCore::FormatShortage(char* text, std::size_t size, int lane, std::
                   static_cast<int>(BadBlockMgr::SocketNumChange(static_cast<unsigned long>(lane) + 1)));
 }
 
+void PartitionCore::IdentityMaps()
+{
+    for (auto* map : m_map)
+        if (map)
+            for (std::uint32_t k = 0; k < m_mapBlocks; ++k) map[k] = k;
+}
+
+void PartitionCore::SetMapEntry(int lane, std::uint32_t logical, std::uint32_t physical)
+{
+    if (lane < 0 || lane >= kLanes || !m_map[lane] || logical >= m_mapBlocks) return;
+    m_map[lane][logical] = physical;
+}
+
 void PartitionCore::Translate(unsigned long logical, unsigned long* physical) const
 {
     for (int s = 0; s < kLanes; ++s) physical[s] = m_map[s] && logical < m_mapBlocks ? m_map[s][logical] : kNoBlock;

@@ -121,6 +121,13 @@ public:
         return noneLeft;
     }
 
+    // Every lane's map to the identity: the layout of a scheme that reads
+    // its devices' tables through its maps before any detection filled them.
+    void IdentityMaps();
+    // One entry of a lane's map, for layouts that place some blocks by a
+    // rule of their own after MapLanes (out-of-range arguments are ignored).
+    void SetMapEntry(int lane, std::uint32_t logical, std::uint32_t physical);
+
     // physical[s] = lane s's map entry for `logical` (kNoBlock past the
     // maps).
     void Translate(unsigned long logical, unsigned long* physical) const;
