@@ -449,9 +449,16 @@ int ImxMpfBbt::PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E&
                       static_cast<int>(page), static_cast<int>(m_page_sz_bytes), static_cast<unsigned>(m_bbtOff));
         m_flashapi_p->EvtLogPost(line);
     }
-    if (!tableBlock || m_bbtOff || (page != 0 && !m_style.blankTablePages))
-        return BadBlockMgr::PageDataGet(block, page, mode, data, window);
     if (page >= m_pages_per_blk) Raise(40, __LINE__, nullptr);
+    if (!tableBlock || m_bbtOff) return BadBlockMgr::PageDataGet(block, page, mode, data, window);
+    if (page != 0 && !m_style.blankTablePages) {
+        if (block < m_img_blocks) return BadBlockMgr::PageDataGet(block, page, mode, data, window);
+        // A table block past the image: its other pages have no image
+        // bytes and stay erased.
+        mode = DATA_MODE_SHARED;
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) data[s] = nullptr;
+        return 0;
+    }
     if (page != 0) {
         // The rest of a table block stays erased.
         std::memset(m_pageBuf[0], 0xFF, m_page_sz_bytes);
@@ -476,4 +483,16 @@ int ImxMpfBbt::PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E&
     Trace(1, "Added BB-TABLE in image.bin %d %d %x %x", static_cast<int>(block), static_cast<int>(page),
           static_cast<unsigned>(m_page_sz_bytes), active);
     return 0;
+}
+
+unsigned char* ImxMpfBbt::PageDataGetRead(unsigned long block, unsigned long page, unsigned char*& dest,
+                                          ImagePageInfo& window)
+{
+    // Only the image's blocks are read back: the table blocks past it hold
+    // no image bytes.
+    if (block >= m_img_blocks) {
+        dest = nullptr;
+        return nullptr;
+    }
+    return PartitionScheme::PageDataGetRead(block, page, dest, window);
 }

@@ -65,6 +65,8 @@ public:
     std::uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
     int PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,
                     ImagePageInfo& window) override;
+    unsigned char* PageDataGetRead(unsigned long block, unsigned long page, unsigned char*& dest,
+                                   ImagePageInfo& window) override;
     bool BadBlocksReadNotify() override;
     bool HasSpecialBBmark() override { return true; }
     unsigned short* GetSpecialBBmark() override { return m_marks; }
