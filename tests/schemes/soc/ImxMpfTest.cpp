@@ -43,6 +43,10 @@ bool Reported(sim::SimHost& host, unsigned mask, std::uint64_t address, std::uin
     return false;
 }
 
+// 2 KB pages, two pages a block: devices of 2048 blocks and more with an
+// image over all of them, kept small.
+Geometry TwoPageBlocks(std::uint32_t blocks) { return Geometry{blocks, 2, 2048, 64, 8, 20}; }
+
 std::vector<std::uint8_t> Erased(const Geometry& g) { return std::vector<std::uint8_t>(g.PageBytes(), 0xFF); }
 
 // ------------------------------------------------------------ table pages
@@ -94,20 +98,21 @@ INSTANTIATE_TEST_SUITE_P(Imx, TablePages,
 TEST(ImxTablePages, SectorOneOnlyAboveTwoThousandFortyEightBlocks)
 {
     for (std::uint32_t blocks : {2048u, 2100u}) {
-        const Geometry g = Geometry::LargePage2k(blocks, 20);
-        SchemeCase c = Case("imx25 " + std::to_string(blocks), kImx25, g,
-                            {{0, 7, 4}, {blocks - 8, blocks - 1, 4}}, {{{}, {}, {blocks - 1}, {}}});
-        c.imageBlocks = 8;
+        const Geometry g = TwoPageBlocks(blocks);
+        const SchemeCase c = Case("imx25 " + std::to_string(blocks), kImx25, g, {{0, 7, 4}, {blocks - 8, blocks - 1, 4}},
+                                  {{{}, {}, {blocks - 1}, {2050}}});
         SchemeHarness h(c);
         h.Run();
         for (int lane = 0; lane < 4; ++lane) {
             const auto page = h.DevicePage(lane, static_cast<std::uint32_t>(h.ProgrammedAt(lane, blocks - 1)), 0);
             EXPECT_EQ(page, ExpectedTablePage(true, blocks, c.bad[lane], g.PageBytes(), false, Code::ReedSolomon))
                 << blocks << " lane " << lane;
-            const bool sector1 = blocks > 2048;
+            // Sector 1's code is written only for lane 3's bad block 2050 of
+            // the larger device (an erased sector codes to 0xFF anyway).
+            const bool coded = blocks > 2048 && lane == 3;
             EXPECT_EQ(std::all_of(page.begin() + 1047, page.begin() + 1056, [](auto v) { return v == 0xFF; }),
-                      !sector1)
-                << blocks;
+                      !coded)
+                << blocks << " lane " << lane;
         }
         ExpectClean(h);
     }
@@ -119,10 +124,8 @@ TEST(ImxLayout, TableBlockOnTheHighestGoodBlockOfTheLastPartition)
 {
     // The example of a 2048-block device, last partition 2040 .. 2047, block
     // 2047 bad in lane 1 (socket 3).
-    const Geometry g = Geometry::LargePage2k(2048, 20);
-    SchemeCase c = Case("imx35 2046", kImx35, g, {{0, 7, 4}, {2040, 2047, 4}}, {{{}, {2047, 2045}, {}, {}}});
-    c.imageBlocks = 8;
-    SchemeHarness h(c);
+    SchemeHarness h(Case("imx35 2046", kImx35, TwoPageBlocks(2048), {{0, 7, 4}, {2040, 2047, 4}},
+                         {{{}, {2047, 2045}, {}, {}}}));
     h.Run();
     EXPECT_TRUE(LogHas(h.Host().JobLog(), "Mapped socket: 3  BB/PP-table blocks to: 2046 "));
     // Every switched-in block of the partition is placed from the top, past
@@ -203,30 +206,29 @@ TEST(ImxLayout, PreProgrammedTableBlock)
 
 TEST(ImxReports, ShortageOncePerLaneAndNoSocketLeft)
 {
-    // Lane 0 short in both partitions: one report; lane 3 short in one.
-    const BadLists bad{{{1, 2, 3, 4, 5, 6, 7, 8, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45}, {}, {}, {9, 10, 11,
-                                                                                                         12, 13, 14, 15,
-                                                                                                         16, 17}}};
-    SchemeHarness h(Case("short", kImx35, Geometry::ThisPart(kBlocks), kParts, bad));
-    h.Construct();
-    h.Initialize();
-    EXPECT_FALSE(h.Detect());
-    EXPECT_TRUE(LogHas(h.Host().JobLog(), "Not enough blocks in partition 0 on DUT4 \n"));
-    EXPECT_TRUE(LogHas(h.Host().JobLog(), "Not enough blocks in partition 1 on DUT4 \n"));
-    EXPECT_TRUE(LogHas(h.Host().JobLog(), "Not enough blocks in partition 0 on DUT1 \n"));
-    EXPECT_EQ(std::count_if(h.Host().FailReports().begin(), h.Host().FailReports().end(),
-                            [](const auto& f) { return f.mask == 1u; }),
-              1);
-    EXPECT_TRUE(Reported(h.Host(), 8, 0, 1));
-    h.Finish();
-
+    // Lane 0 short in both partitions (9 bad for a reserve of 8, 13 for
+    // 12): one report; lane 3 short in partition 0.
+    const std::vector<std::uint32_t> both = Join({Blocks(1, 9), Blocks(33, 45)});
+    {
+        SchemeHarness h(Case("short", kImx35, Geometry::ThisPart(kBlocks), kParts, {{both, {}, {}, Blocks(9, 17)}}));
+        h.Construct();
+        h.Initialize();
+        EXPECT_FALSE(h.Detect());
+        EXPECT_TRUE(LogHas(h.Host().JobLog(), "Not enough blocks in partition 0 on DUT4 \n"));
+        EXPECT_TRUE(LogHas(h.Host().JobLog(), "Not enough blocks in partition 1 on DUT4 \n"));
+        EXPECT_TRUE(LogHas(h.Host().JobLog(), "Not enough blocks in partition 0 on DUT1 \n"));
+        EXPECT_EQ(std::count_if(h.Host().FailReports().begin(), h.Host().FailReports().end(),
+                                [](const auto& f) { return f.mask == 1u; }),
+                  1);
+        EXPECT_TRUE(Reported(h.Host(), 8, 0, 1));
+        ExpectClean(h);
+    }
     // Every lane short: the answer says no socket is left.
-    SchemeHarness all(Case("all short", kImx35, Geometry::ThisPart(kBlocks), kParts,
-                           {{bad[0], bad[0], bad[0], bad[0]}}));
+    SchemeHarness all(Case("all short", kImx35, Geometry::ThisPart(kBlocks), kParts, {{both, both, both, both}}));
     all.Construct();
     all.Initialize();
     EXPECT_TRUE(all.Detect());
-    all.Finish();
+    ExpectClean(all);
 }
 
 TEST(ImxReports, TableAreaTooFarDown)
@@ -238,7 +240,10 @@ TEST(ImxReports, TableAreaTooFarDown)
     EXPECT_TRUE(Reported(h.Host(), 2, 5, 0x4444));
     EXPECT_EQ(h.Host().FailReports().size(), 1u);
     ExpectClean(h);
+}
 
+TEST(ImxReports, BadTopBlockMovesTheTableArea)
+{
     // i.MX25: a bad top block moves the four table blocks one down.
     SchemeHarness m(Case("imx25 moved", kImx25, Geometry::ThisPart(kBlocks), kParts, {{{}, {63}}}));
     m.Run();
@@ -256,7 +261,9 @@ std::vector<std::uint8_t> Table(const Geometry& g, const std::vector<std::uint32
 
 TEST(ImxTableReading, DevicesWithATableAreJudgedByIt)
 {
-    for (const Geometry& g : {Geometry::ThisPart(kBlocks), Geometry::Bus16(kBlocks)}) {
+    // 8-bit buses: the harness's table pass hands 16-bit words over in the
+    // host's byte order, not by value as the engine does.
+    for (const Geometry& g : {Geometry::ThisPart(kBlocks), Geometry::LargePage2k(kBlocks)}) {
         // No factory marks; the tables name 10 in lane 0 and 20 in lane 3,
         // and lane 2's table also its own block.
         SchemeHarness h(ImxCase("read", kImx35, g, kParts));
