@@ -107,9 +107,10 @@ TEST(ImxTablePages, SectorOneOnlyAboveTwoThousandFortyEightBlocks)
             const auto page = h.DevicePage(lane, static_cast<std::uint32_t>(h.ProgrammedAt(lane, blocks - 1)), 0);
             EXPECT_EQ(page, ExpectedTablePage(true, blocks, c.bad[lane], g.PageBytes(), false, Code::ReedSolomon))
                 << blocks << " lane " << lane;
-            // Sector 1's code is written only for lane 3's bad block 2050 of
-            // the larger device (an erased sector codes to 0xFF anyway).
-            const bool coded = blocks > 2048 && lane == 3;
+            // Sector 1 holds cells only on the larger device, where lanes 2
+            // (2099) and 3 (2050) have bad blocks there; an erased sector
+            // codes to 0xFF anyway.
+            const bool coded = blocks > 2048 && lane >= 2;
             EXPECT_EQ(std::all_of(page.begin() + 1047, page.begin() + 1056, [](auto v) { return v == 0xFF; }),
                       !coded)
                 << blocks << " lane " << lane;
