@@ -135,6 +135,16 @@ void PartitionCore::Check(FlashProgAPI* api, bool ordered, const char* src) cons
     }
 }
 
+void PartitionCore::CheckStartAndLength(FlashProgAPI* api, std::uint32_t devBlocks, const char* src) const
+{
+    for (std::uint32_t n = 0; n < m_count; ++n) {
+        if (!Used(n)) continue;
+        if (static_cast<std::int32_t>(m_start[n]) < 0 || m_start[n] > devBlocks)
+            api->ExceptionThrow(553, __LINE__, src, "Partition Start Address is invalid value.");
+        if (DataEnd(n) > devBlocks) api->ExceptionThrow(553, __LINE__, src, "Partition Length is invalid value.");
+    }
+}
+
 // ------------------------------------------------------------ selection
 
 void PartitionCore::SelectStepDown(FlashProgAPI* api, std::uint32_t devBlocks)

@@ -73,6 +73,12 @@ public:
     // one. Called before any selection change.
     void Check(FlashProgAPI* api, bool ordered, const char* src) const;
 
+    // Raises 553 for a used entry whose Start lies below 0 or above
+    // devBlocks ("Partition Start Address is invalid value.") or whose
+    // Start + Length lies above devBlocks ("Partition Length is invalid
+    // value."); the sum is taken wide so that it cannot wrap.
+    void CheckStartAndLength(FlashProgAPI* api, std::uint32_t devBlocks, const char* src) const;
+
     // ---- selection of map 1 (program, verify, blank check) ----
 
     // Step-down rule, entry 15 (the last) down to 0, one commit per step:

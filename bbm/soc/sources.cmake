@@ -16,4 +16,5 @@ list(APPEND MODULE_SOURCES
   bbm/soc/BBMgr_GMPF_NFC_IMX35_BBT.cpp
   bbm/soc/BBMgr_GMPF_NFC_IMX25_BBT.cpp
   bbm/soc/BBMgr_MPF_MECC.cpp
+  bbm/soc/BBMgr_NFC_GMPF_LinBBT.cpp
 )
