@@ -22,5 +22,6 @@ CONFORMANCE_ROWS(imx)
         {0xDC, {}, OnePartition},
         {0xFC, {}, OnePartition},
         {0xEA, {}, OnePartition},
+        {0xA0, {}, OnePartition},
     };
 }
