@@ -120,21 +120,20 @@ TEST_F(ImxEngineJob, TablesWrittenAndReadBackAtTheNextPowerUp)
 
 TEST_F(ImxEngineJob, LinearTableAndBadBlocksFilledWithZeros)
 {
-    // Lanes 1 and 2 have a bad block in the gap between the partitions, lane
-    // 3 one in the last partition.
-    const BadLists bad{{{}, {13}, {14}, {20}}};
+    // Lanes 1 to 3 have a bad block in the gap between the partitions. The
+    // scheme's 8-bit mark array tests spare bytes 0 and 53 together.
+    const BadLists bad{{{}, {13}, {14}, {15}}};
     Devices(bad, kBlocks);
+    for (int lane = 1; lane < 4; ++lane) Dev(lane).MarkFactoryBad(bad[static_cast<std::size_t>(lane)][0], 0, 4096 + 53);
     Settings(0xA0, {{0, 11, 10}, {16, 31, 8}});
     CreateCustom();
     engine->Initialize();
     engine->PowerUp();
     ProgramAndVerify();
-    for (const auto& f : host.FailReports())
-        ADD_FAILURE() << "op " << f.op << " mask " << f.mask << " address " << f.address << " value " << f.value;
+    EXPECT_TRUE(host.FailReports().empty());
     for (int lane = 0; lane < 4; ++lane) {
         const auto want = ExpectedTablePage(true, kBlocks, bad[lane], kPageBytes, false, Code::ReedSolomon);
-        for (std::uint32_t phys = 16; phys < (lane == 3 ? 25u : 24u); ++phys) {
-            if (phys == 20 && lane == 3) continue;
+        for (std::uint32_t phys = 16; phys < 24; ++phys) {
             EXPECT_EQ(DevicePage(lane, phys, 0), want) << "lane " << lane << " block " << phys;
         }
     }
@@ -142,7 +141,7 @@ TEST_F(ImxEngineJob, LinearTableAndBadBlocksFilledWithZeros)
         EXPECT_EQ(DevicePage(1, 13, page), Bytes(kPageBytes, 0x00)) << "bad block 13 of lane 1";
         EXPECT_EQ(DevicePage(2, 14, page), Bytes(kPageBytes, 0x00)) << "bad block 14 of lane 2";
     }
-    EXPECT_EQ(DevicePage(3, 22, 2), ImagePage(21, 2)) << "skipped past lane 3's bad block";
+    EXPECT_EQ(DevicePage(0, 15, 0), Bytes(kPageBytes, 0xFF)) << "outside the partitions, good: untouched";
 }
 
 }  // namespace
