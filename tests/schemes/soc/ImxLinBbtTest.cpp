@@ -59,7 +59,7 @@ TEST(LinBbt, TablePageInEveryDataBlockOfTheLastPartition)
 
 TEST(LinBbt, OnlyPartitionZeroWritesNoTable)
 {
-    SchemeHarness h(LinCase("only 0", Geometry::ThisPart(kBlocks), {{0, 63, 50}}, kBad));
+    SchemeHarness h(LinCase("only 0", ThisPartShortBlocks(kBlocks), {{0, 63, 50}}, kBad));
     h.Run();
     for (int lane = 0; lane < 4; ++lane)
         for (std::uint32_t logical : {0u, 32u, 49u})
@@ -72,7 +72,7 @@ TEST(LinBbt, SelectionCommittedAndOutsideBlocksWalked)
 {
     // Blocks 10 .. 15 and 40 .. 63 lie outside every partition.
     SchemeHarness h(
-        LinCase("gaps", Geometry::ThisPart(kBlocks), {{0, 9, 8}, {16, 39, 20}}, {{{}, {63}, {5, 6}, {12, 40, 62}}}));
+        LinCase("gaps", ThisPartShortBlocks(kBlocks), {{0, 9, 8}, {16, 39, 20}}, {{{}, {63}, {5, 6}, {12, 40, 62}}}));
     h.Construct();
     h.Initialize();
     EXPECT_GE(h.Host().Commits(), 1u);
@@ -110,7 +110,7 @@ TEST(LinBbt, SettingsChecks)
         {Geometry::ThisPart(kBlocks), {{0, 7, 4}, {60, 63, 8}}, "Partition Length is invalid value."},
         {Geometry::ThisPart(kBlocks), {{0x80000000u, 7, 4}}, "Partition Start Address is invalid value."},
         // A table past sector 0's cells.
-        {Geometry::LargePage2k(2100), {{0, 7, 4}, {8, 2099, 4}}, "The bad-block table does not fit this device's pages."},
+        {Geometry{2100, 2, 2048, 64, 8, 20}, {{0, 7, 4}, {8, 2099, 4}}, "The bad-block table does not fit this device's pages."},
     };
     for (const auto& c : cases) {
         SchemeHarness h(LinCase("check", c.g, c.parts));
@@ -144,7 +144,7 @@ TEST(LinBbt, MarkArrays)
 TEST(LinBbt, RandomBadBlocks)
 {
     std::mt19937 rng(116);
-    for (const Geometry& g : {Geometry::ThisPart(kBlocks), Geometry::LargePage2k(kBlocks), Geometry::Bus16(kBlocks),
+    for (const Geometry& g : {ThisPartShortBlocks(kBlocks), Geometry::LargePage2k(kBlocks), Geometry::Bus16(kBlocks),
                               Geometry::SmallPage512(kBlocks)}) {
         for (int round = 0; round < 3; ++round) {
             BadLists bad;

@@ -158,7 +158,7 @@ TEST(ImxLayout, SelectionOfEachScheme)
         {kImx35, {{"BBT Enabled", 2}}, Join({Blocks(0, 23), Blocks(32, 51)})},
     };
     for (const auto& s : cases) {
-        SchemeHarness h(Case("selection", s.id, Geometry::ThisPart(kBlocks), kParts, {}, s.extra));
+        SchemeHarness h(Case("selection", s.id, ThisPartShortBlocks(kBlocks), kParts, {}, s.extra));
         h.Construct();
         h.Initialize();
         std::vector<std::uint32_t> got;
@@ -174,7 +174,7 @@ TEST(ImxLayout, SelectionOfEachScheme)
 TEST(ImxLayout, TableOffProgramsTheImageInEveryPartition)
 {
     for (unsigned long id : {kImx35, kMecc}) {
-        SchemeHarness h(Case("E=1", id, Geometry::ThisPart(kBlocks), kParts, kBad, {{"BBT Enabled", 1}}));
+        SchemeHarness h(Case("E=1", id, ThisPartShortBlocks(kBlocks), kParts, kBad, {{"BBT Enabled", 1}}));
         h.Run();
         for (int lane = 0; lane < 4; ++lane) {
             EXPECT_EQ(h.ProgrammedAt(lane, 63), -1) << "block 63 is past the last partition's data";
@@ -189,7 +189,7 @@ TEST(ImxLayout, TableOffProgramsTheImageInEveryPartition)
 TEST(ImxLayout, PreProgrammedTableBlock)
 {
     for (unsigned long id : {kImx35, kMecc, kImx25}) {
-        SchemeHarness h(Case("preprogram", id, Geometry::ThisPart(kBlocks), kParts, kBad));
+        SchemeHarness h(Case("preprogram", id, ThisPartShortBlocks(kBlocks), kParts, kBad));
         h.Run();
         if (id == kImx25) {
             EXPECT_TRUE(h.PreProgrammedBlocks().empty());
@@ -319,7 +319,7 @@ TEST(ImxTableReading, NoTableAnywhereUsesTheFactoryMarks)
 TEST(ImxTableReading, ASecondPowerUpReadsTheTablesWritten)
 {
     for (unsigned long id : {kImx35, kImx25, kMecc}) {
-        const Geometry g = Geometry::ThisPart(kBlocks);
+        const Geometry g = ThisPartShortBlocks(kBlocks);
         SchemeHarness h(Case("again", id, g, kParts, kBad));
         h.Run();
         EXPECT_EQ(h.PowerDown(), 0u) << "the rescan reads the tables";
@@ -420,7 +420,7 @@ TEST(ImxInvariants, RandomBadBlocks)
 {
     std::mt19937 rng(36);
     for (unsigned long id : {kImx35, kImx25, kMecc}) {
-        for (const Geometry& g : {Geometry::ThisPart(kBlocks), Geometry::LargePage2k(kBlocks), Geometry::Bus16(kBlocks)}) {
+        for (const Geometry& g : {ThisPartShortBlocks(kBlocks), Geometry::LargePage2k(kBlocks), Geometry::Bus16(kBlocks)}) {
             for (int round = 0; round < 3; ++round) {
                 BadLists bad;
                 for (auto& lane : bad) lane = RandomBlocks(rng, 1, kBlocks, 6);

@@ -20,6 +20,11 @@ constexpr unsigned long kMecc = 0xEA;
 
 enum class Code { ReedSolomon, Mecc4 };
 
+// This part's pages (4096 + 224 bytes, 8-bit bus) in blocks of 8 pages:
+// whole jobs on 64 blocks stay short; the layouts do not depend on the
+// pages per block.
+inline Geometry ThisPartShortBlocks(std::uint32_t blocks) { return Geometry{blocks, 8, 4096, 224, 8, 40}; }
+
 inline Code CodeOf(unsigned long id) { return id == kMecc ? Code::Mecc4 : Code::ReedSolomon; }
 
 // A case of the scheme on g with table reading on ("bad block detection"
