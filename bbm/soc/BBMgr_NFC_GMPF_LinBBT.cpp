@@ -94,27 +94,13 @@ bool BBMgr_NFC_GMPF_LinBBT::BadBlocksReadNotify()
             std::snprintf(line, sizeof line, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
                           static_cast<int>(listed), static_cast<int>(SocketNumChange(static_cast<unsigned long>(lane) + 1)),
                           static_cast<int>(m_blk_bad_max));
-            reported |= 1u << lane;
-            if (ReportLane(lane, line)) noneLeft = true;
+            if (ReportOnce(reported, lane, line)) noneLeft = true;
             continue;
         }
         if (m_tableStart < m_dev_blocks) BuildTablePage(lane);
     }
-    std::uint32_t listed[MAX_SOCKET_NUM];
-    for (int i = 0; i < MAX_SOCKET_NUM; ++i) listed[i] = ListedInList(i);
     // One report per lane, whatever the partitions it is short in.
-    if (m_core.MapLanes(
-            m_bad_blk_list, listed, m_dev_blocks, m_pairs,
-            [this, &reported](int lane, const char* text) {
-                if (reported & (1u << lane)) {
-                    m_flashapi_p->EvtLogPost(text);
-                    return false;
-                }
-                reported |= 1u << lane;
-                return ReportLane(lane, text);
-            },
-            m_src))
-        noneLeft = true;
+    if (MapLanesOnce(reported)) noneLeft = true;
     return noneLeft;
 }
 
@@ -130,16 +116,4 @@ int BBMgr_NFC_GMPF_LinBBT::PageDataGet(unsigned long block, unsigned long page, 
     const unsigned active = ActiveLaneMask();
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) data[s] = (active & (1u << s)) ? m_pageBuf[s] : nullptr;
     return 0;
-}
-
-unsigned char* BBMgr_NFC_GMPF_LinBBT::PageDataGetRead(unsigned long block, unsigned long page, unsigned char*& dest,
-                                                      ImagePageInfo& window)
-{
-    // Blocks past the image, or that a lane has no partition block for,
-    // are not read back.
-    if (block >= m_img_blocks) {
-        dest = nullptr;
-        return nullptr;
-    }
-    return PartitionScheme::PageDataGetRead(block, page, dest, window);
 }

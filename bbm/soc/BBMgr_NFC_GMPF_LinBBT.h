@@ -9,10 +9,9 @@
 // erase and read walks over the whole device stay inside it; nothing is
 // read back from them.
 #pragma once
-#include "BBMgr_Qualcomm.h"
-#include "PartitionScheme.h"
+#include "ImxPartitionScheme.h"
 
-class BBMgr_NFC_GMPF_LinBBT : public PartitionScheme<BBMgr_Qualcomm> {
+class BBMgr_NFC_GMPF_LinBBT : public ImxPartitionScheme {
 public:
     static constexpr std::uint32_t kPartitions = 16;
     static constexpr std::size_t kMarkEntries = 64;
@@ -21,7 +20,7 @@ public:
     // The fourteen constructor values of BadBlockMgr, in their order.
     template <class... Args>
     explicit BBMgr_NFC_GMPF_LinBBT(Args... args)
-        : PartitionScheme(kLayout, "bbm\\BBMgr_NFC_GMPF_LinBBT", args...)
+        : ImxPartitionScheme(kLayout, "bbm\\BBMgr_NFC_GMPF_LinBBT", args...)
     {
         BuildMarks();
     }
@@ -32,12 +31,9 @@ public:
 
     void Initialize() override;
     void BlockNumTranslate(unsigned long logical, unsigned long* physical) override;
-    using PartitionScheme::BlockNumTranslate;
-    std::uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
+    using ImxPartitionScheme::BlockNumTranslate;
     int PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,
                     ImagePageInfo& window) override;
-    unsigned char* PageDataGetRead(unsigned long block, unsigned long page, unsigned char*& dest,
-                                   ImagePageInfo& window) override;
     bool BadBlocksReadNotify() override;
     int FillBadBlocksWithZeros() override { return 1; }
     bool HasSpecialBBmark() override { return true; }

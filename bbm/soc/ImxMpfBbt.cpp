@@ -235,21 +235,9 @@ bool ImxMpfBbt::PlaceTop(int lane, std::uint32_t& bad)
 
 bool ImxMpfBbt::MapAll()
 {
-    std::uint32_t listed[MAX_SOCKET_NUM];
-    for (int i = 0; i < MAX_SOCKET_NUM; ++i) listed[i] = ListedInList(i);
     // One report per lane: a lane short in several partitions is failed once.
     unsigned reported = 0;
-    bool noneLeft = m_core.MapLanes(
-        m_bad_blk_list, listed, m_dev_blocks, m_pairs,
-        [this, &reported](int lane, const char* text) {
-            if (reported & (1u << lane)) {
-                m_flashapi_p->EvtLogPost(text);
-                return false;
-            }
-            reported |= 1u << lane;
-            return ReportLane(lane, text);
-        },
-        m_src);
+    bool noneLeft = MapLanesOnce(reported);
     if (m_bbtOff || m_used == 0) return noneLeft;
     const unsigned active = ActiveLaneMask();
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
@@ -483,16 +471,4 @@ int ImxMpfBbt::PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E&
     Trace(1, "Added BB-TABLE in image.bin %d %d %x %x", static_cast<int>(block), static_cast<int>(page),
           static_cast<unsigned>(m_page_sz_bytes), active);
     return 0;
-}
-
-unsigned char* ImxMpfBbt::PageDataGetRead(unsigned long block, unsigned long page, unsigned char*& dest,
-                                          ImagePageInfo& window)
-{
-    // Only the image's blocks are read back: the table blocks past it hold
-    // no image bytes.
-    if (block >= m_img_blocks) {
-        dest = nullptr;
-        return nullptr;
-    }
-    return PartitionScheme::PageDataGetRead(block, page, dest, window);
 }

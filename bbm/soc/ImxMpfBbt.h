@@ -13,9 +13,8 @@
 #pragma once
 #include <cstdint>
 
-#include "BBMgr_Qualcomm.h"
 #include "CellTable.h"
-#include "PartitionScheme.h"
+#include "ImxPartitionScheme.h"
 
 struct ImxMpfStyle {
     enum class Code { ReedSolomon, Mecc4 };
@@ -44,7 +43,7 @@ struct ImxMpfStyle {
     Marks marks;
 };
 
-class ImxMpfBbt : public PartitionScheme<BBMgr_Qualcomm> {
+class ImxMpfBbt : public ImxPartitionScheme {
 public:
     static constexpr std::uint32_t kPartitions = 16;
     static constexpr std::size_t kMarkEntries = 64;
@@ -52,21 +51,34 @@ public:
     static constexpr std::uint64_t kMixedReport = 0x4242;
     static constexpr std::uint64_t kPlaceReport = 0x4444;
 
+    // The i.MX35 style with its own built line and sector code.
+    static ImxMpfStyle Imx35Style(const char* builtLine, ImxMpfStyle::Code code)
+    {
+        return {builtLine,
+                "Partition length exceeds partition size.",
+                PartitionCore::kShortageDut,
+                "Too many bad (%d) blocks in partition %d on DUT%d",
+                0,
+                true,
+                true,
+                false,
+                false,
+                code,
+                ImxMpfStyle::Marks::Imx35};
+    }
+
     template <class... Args>
     ImxMpfBbt(const ImxMpfStyle& style, const PartitionLayout& layout, const char* src, Args... args)
-        : PartitionScheme(layout, src, args...), m_style(style)
+        : ImxPartitionScheme(layout, src, args...), m_style(style)
     {
     }
     ~ImxMpfBbt() override;
 
     void Initialize() override;
     void BlockNumTranslate(unsigned long logical, unsigned long* physical) override;
-    using PartitionScheme::BlockNumTranslate;
-    std::uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
+    using ImxPartitionScheme::BlockNumTranslate;
     int PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,
                     ImagePageInfo& window) override;
-    unsigned char* PageDataGetRead(unsigned long block, unsigned long page, unsigned char*& dest,
-                                   ImagePageInfo& window) override;
     bool BadBlocksReadNotify() override;
     bool HasSpecialBBmark() override { return true; }
     unsigned short* GetSpecialBBmark() override { return m_marks; }

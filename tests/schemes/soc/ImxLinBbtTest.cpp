@@ -112,14 +112,7 @@ TEST(LinBbt, SettingsChecks)
         // A table past sector 0's cells.
         {Geometry{2100, 2, 2048, 64, 8, 20}, {{0, 7, 4}, {8, 2099, 4}}, "The bad-block table does not fit this device's pages."},
     };
-    for (const auto& c : cases) {
-        SchemeHarness h(LinCase("check", c.g, c.parts));
-        h.Construct();
-        const auto e = testsupport::HostErrorOf([&] { h.Initialize(); });
-        EXPECT_EQ(e.code, 553);
-        EXPECT_EQ(e.text, c.text);
-        h.Finish();
-    }
+    for (const auto& c : cases) ExpectInitializeRefused(LinCase("check", c.g, c.parts), c.text);
 }
 
 TEST(LinBbt, MarkArrays)

@@ -346,14 +346,8 @@ TEST(ImxSettings, PartitionChecks)
         {kImx25, {{0, 7, 9}}, "Partition length exceeds part size."},
         {kImx35, {{0, 7, 4}, {7, 63, 4}}, "Partition overlap."},
     };
-    for (const auto& c : cases) {
-        SchemeHarness h(ImxCase("check", c.id, Geometry::ThisPart(kBlocks), c.parts));
-        h.Construct();
-        const auto e = testsupport::HostErrorOf([&] { h.Initialize(); });
-        EXPECT_EQ(e.code, 553);
-        EXPECT_EQ(e.text, c.text);
-        h.Finish();
-    }
+    for (const auto& c : cases)
+        ExpectInitializeRefused(ImxCase("check", c.id, Geometry::ThisPart(kBlocks), c.parts), c.text);
 }
 
 TEST(ImxSettings, RefusedDevicesAndMarkOffsets)
@@ -373,14 +367,9 @@ TEST(ImxSettings, RefusedDevicesAndMarkOffsets)
         {kImx25, Geometry::ThisPart(kBlocks), {{"Bad Block Marker Offset", 63}},
          "Unexpected setting for Bad Block Marker Offset"},
     };
-    for (const auto& c : cases) {
-        SchemeHarness h(ImxCase("refused", c.id, c.g, {{0, 7, 4}, {8, c.g.dev_blocks - 1, 4}}, {}, c.extra));
-        h.Construct();
-        const auto e = testsupport::HostErrorOf([&] { h.Initialize(); });
-        EXPECT_EQ(e.code, 553);
-        EXPECT_EQ(e.text, c.text);
-        h.Finish();
-    }
+    for (const auto& c : cases)
+        ExpectInitializeRefused(ImxCase("refused", c.id, c.g, {{0, 7, 4}, {8, c.g.dev_blocks - 1, 4}}, {}, c.extra),
+                                c.text);
 }
 
 TEST(ImxSettings, MarkArrays)

@@ -9,6 +9,7 @@
 
 #include "../partition/PartitionTestUtil.h"
 #include "RsReference.h"
+#include "TestSupport.h"
 
 namespace imxtest {
 
@@ -36,6 +37,17 @@ inline SchemeCase ImxCase(std::string name, unsigned long id, Geometry g, const 
     s.push_back({"bad block detection", 1});
     for (auto& e : extra) s.push_back(e);
     return PartCase(std::move(name), id, g, g.dev_blocks, s, std::move(bad));
+}
+
+// Builds the case's scheme and expects Initialize to raise 553 with `text`.
+inline void ExpectInitializeRefused(SchemeCase c, const std::string& text)
+{
+    SchemeHarness h(std::move(c));
+    h.Construct();
+    const auto e = testsupport::HostErrorOf([&] { h.Initialize(); });
+    EXPECT_EQ(e.code, 553) << text;
+    EXPECT_EQ(e.text, text);
+    h.Finish();
 }
 
 // The 4-byte sector code by its definition: A = XOR of the addresses of
