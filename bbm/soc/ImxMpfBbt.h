@@ -82,7 +82,8 @@ public:
     bool BadBlocksReadNotify() override;
     bool HasSpecialBBmark() override { return true; }
     unsigned short* GetSpecialBBmark() override { return m_marks; }
-    int GetNumBlocksPreProg() override { return m_style.preProgram ? 1 : 0; }
+    // Without a table there is no table block to program first.
+    int GetNumBlocksPreProg() override { return m_style.preProgram && !m_bbtOff ? 1 : 0; }
     std::uint32_t GetPreProgBlock(unsigned long index, unsigned long* physical) override;
     BBMARK_STYLE_E BB_QueryStyle() override { return BBMARK_TABLE; }
     int BB_InitialHandleBBMark() override;

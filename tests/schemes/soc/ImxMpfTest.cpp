@@ -201,6 +201,14 @@ TEST(ImxLayout, PreProgrammedTableBlock)
         }
         ExpectClean(h);
     }
+    // No table, no table block first: an image short of the device's top
+    // must not have it fetched.
+    SchemeCase c = Case("no table", kImx35, ThisPartShortBlocks(kBlocks), kParts, kBad, {{"BBT Enabled", 1}});
+    c.imageBlocks = 56;
+    SchemeHarness h(c);
+    h.Run();
+    EXPECT_TRUE(h.PreProgrammedBlocks().empty());
+    ExpectClean(h);
 }
 
 // ------------------------------------------------------------ reports
