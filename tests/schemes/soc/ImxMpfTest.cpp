@@ -203,7 +203,7 @@ TEST(ImxLayout, PreProgrammedTableBlock)
     }
     // No table, no table block first: an image short of the device's top
     // must not have it fetched.
-    SchemeCase c = Case("no table", kImx35, ThisPartShortBlocks(kBlocks), kParts, kBad, {{"BBT Enabled", 1}});
+    SchemeCase c = Case("no table", kImx35, ThisPartShortBlocks(kBlocks), kParts, {}, {{"BBT Enabled", 1}});
     c.imageBlocks = 56;
     SchemeHarness h(c);
     h.Run();
