@@ -8,6 +8,7 @@ list(APPEND MODULE_SOURCES
   bbm/BBMgr_Skip.cpp
   bbm/BBMgr_Qualcomm.cpp
   bbm/SkipSchemeBase.cpp
+  bbm/ImxNfcBbt.cpp
 )
 include(bbm/codes/sources.cmake)
 include(bbm/skip/sources.cmake)

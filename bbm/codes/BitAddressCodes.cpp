@@ -1,6 +1,7 @@
 #include "BitAddressCodes.h"
 
 #include "Hamming.h"
+#include "PageBytes.h"
 
 namespace codes {
 
@@ -28,6 +29,12 @@ std::optional<std::uint32_t> BitAddressCode32(std::span<const std::uint8_t> data
     // XOR of (0xFFFF - k) = XOR of (k ^ 0xFFFF): 0xFFFF once per set bit.
     const std::uint32_t low = high ^ (p.total ? 0xFFFFu : 0u);
     return (high << 16) | low;
+}
+
+void ComputeECC_V1(const unsigned char* sector, unsigned char* code, int)
+{
+    const std::uint32_t v = *BitAddressCode32({sector, 512});
+    PutBe32(code, ~(v & 0xFFFF0FFFu));
 }
 
 }  // namespace codes

@@ -155,6 +155,16 @@ void PartitionCore::Check(FlashProgAPI* api, bool ordered, const char* src, bool
     }
 }
 
+void PartitionCore::CheckStartAndLength(FlashProgAPI* api, std::uint32_t devBlocks, const char* src) const
+{
+    for (std::uint32_t n = 0; n < m_count; ++n) {
+        if (!Used(n)) continue;
+        if (static_cast<std::int32_t>(m_start[n]) < 0 || m_start[n] > devBlocks)
+            api->ExceptionThrow(553, __LINE__, src, "Partition Start Address is invalid value.");
+        if (DataEnd(n) > devBlocks) api->ExceptionThrow(553, __LINE__, src, "Partition Length is invalid value.");
+    }
+}
+
 // ------------------------------------------------------------ selection
 
 void PartitionCore::SelectStepDown(FlashProgAPI* api, std::uint32_t devBlocks, bool lastTail, bool commitEach,
@@ -330,6 +340,19 @@ void PartitionCore::FormatShortage(char* text, std::size_t size, int lane, std::
 {
     std::snprintf(text, size, m_shortageLine, static_cast<int>(n),
                   static_cast<int>(BadBlockMgr::SocketNumChange(static_cast<unsigned long>(lane) + 1)));
+}
+
+void PartitionCore::IdentityMaps()
+{
+    for (auto* map : m_map)
+        if (map)
+            for (std::uint32_t k = 0; k < m_mapBlocks; ++k) map[k] = k;
+}
+
+void PartitionCore::SetMapEntry(int lane, std::uint32_t logical, std::uint32_t physical)
+{
+    if (lane < 0 || lane >= kLanes || !m_map[lane] || logical >= m_mapBlocks) return;
+    m_map[lane][logical] = physical;
 }
 
 void PartitionCore::Translate(unsigned long logical, unsigned long* physical) const

@@ -94,6 +94,12 @@ public:
     // Index of the highest used entry + 1 (0 when none).
     std::uint32_t UsedPrefix() const;
 
+    // Raises 553 for a used entry whose Start lies below 0 or above
+    // devBlocks ("Partition Start Address is invalid value.") or whose
+    // Start + Length lies above devBlocks ("Partition Length is invalid
+    // value."); the sum is taken wide so that it cannot wrap.
+    void CheckStartAndLength(FlashProgAPI* api, std::uint32_t devBlocks, const char* src) const;
+
     // ---- selection of map 1 (program, verify, blank check) ----
 
     // Step-down rule, entry 15 (the last) down to 0, one commit per step:
@@ -170,6 +176,13 @@ public:
         }
         return noneLeft;
     }
+
+    // Every lane's map to the identity: the layout of a scheme that reads
+    // its devices' tables through its maps before any detection filled them.
+    void IdentityMaps();
+    // One entry of a lane's map, for layouts that place some blocks by a
+    // rule of their own after MapLanes (out-of-range arguments are ignored).
+    void SetMapEntry(int lane, std::uint32_t logical, std::uint32_t physical);
 
     // physical[s] = lane s's map entry for `logical` as a device block
     // (kNoBlock past the maps).

@@ -10,3 +10,12 @@ list(APPEND MODULE_SOURCES
   bbm/soc/BBMgr_Monahans_InternalECC_V2.cpp
   bbm/soc/BBMgr_BootRom.cpp
 )
+# The i.MX multi-partition schemes with the NFC flash bad-block table.
+list(APPEND MODULE_SOURCES
+  bbm/soc/ImxMpfBbt.cpp
+  bbm/soc/ImxMpfBbtTables.cpp
+  bbm/soc/BBMgr_GMPF_NFC_IMX35_BBT.cpp
+  bbm/soc/BBMgr_GMPF_NFC_IMX25_BBT.cpp
+  bbm/soc/BBMgr_MPF_MECC.cpp
+  bbm/soc/BBMgr_NFC_GMPF_LinBBT.cpp
+)

@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "BchReference.h"
+#include "Bch13Reference.h"
 #include "PartitionTestUtil.h"
 
 namespace {

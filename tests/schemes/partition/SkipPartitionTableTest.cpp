@@ -8,7 +8,7 @@
 #include <string>
 
 #include "BBMgr_Skip_Partition_Table.h"
-#include "BchReference.h"
+#include "Bch13Reference.h"
 #include "PartitionTestUtil.h"
 
 namespace {
