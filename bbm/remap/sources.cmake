@@ -7,4 +7,5 @@ list(APPEND MODULE_SOURCES
   bbm/remap/VorNoMapScheme.cpp
   bbm/remap/BBMgr_VOR_No_Map.cpp
   bbm/remap/BBMgr_VOR_No_Map_Config.cpp
+  bbm/remap/BBMgr_Skip_QRT.cpp
 )
