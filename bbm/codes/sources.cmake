@@ -16,4 +16,5 @@ list(APPEND MODULE_SOURCES
   bbm/codes/ChunkParity.cpp
   bbm/codes/MonahansEcc.cpp
   bbm/codes/BootRomBch.cpp
+  bbm/codes/Hamming3Byte.cpp
 )

@@ -2,10 +2,19 @@
 // table blocks or a system block, for the conformance sweep.
 #include "ConformanceRows.h"
 
+namespace {
+
+// The table blocks sit at logical I - M - 5 .. I - M - 1 below the image's
+// end: an image of the whole device leaves room for user blocks under them.
+void WholeDeviceImage(schemetest::SchemeCase& c) { c.imageBlocks = c.geo.dev_blocks; }
+
+}  // namespace
+
 CONFORMANCE_ROWS(boottable)
 {
     return {
         // Reads no setting of its own; refuses pages under 2112 bytes and 16-bit buses.
         {0x54, {}},
+        {0xAE, {}, WholeDeviceImage},
     };
 }
