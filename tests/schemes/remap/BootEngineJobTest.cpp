@@ -1,7 +1,8 @@
 // The boot-table schemes through the real engine on four simulated
 // sockets: "Skip with QRT" with factory marks tested in spare words 0 and
 // 53, the ordinary blocks skip-mapped, the boot blocks on each socket's
-// highest good blocks with their patched page 0, and the read-back.
+// highest good blocks with their patched page 0, and the read-back;
+// "Brisken NAND" with its replacements and five tagged table blocks.
 #include <algorithm>
 
 #include "SchemeJobTest.h"
@@ -10,6 +11,7 @@ namespace enginetest {
 namespace {
 
 constexpr unsigned long kQrt = 0x54;
+constexpr unsigned long kBrisken = 0xAE;
 
 std::uint32_t Le32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24); }
 
@@ -102,6 +104,73 @@ TEST_P(QrtEngineJob, BootBlocksOnTheHighestGoodBlocksWithTheirTable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, QrtEngineJob, ::testing::ValuesIn(kJobPaths), JobPathName);
+
+class BriskenEngineJob : public SchemeJobTest, public ::testing::WithParamInterface<JobPath> {
+protected:
+    std::vector<std::uint8_t> DevicePage(int lane, std::uint32_t block, std::uint32_t page)
+    {
+        std::vector<std::uint8_t> out(kPageBytes);
+        for (std::uint32_t i = 0; i < kPageBytes; ++i) out[i] = static_cast<std::uint8_t>(Dev(lane).Word(Row(block, page), i));
+        return out;
+    }
+};
+
+TEST_P(BriskenEngineJob, ReplacementsAndTheFiveTableBlocks)
+{
+    // N = I = 24, M = 4: user blocks 0..14, tables logical 15..19, the
+    // reserve from physical 15 up.
+    FourSockets({{{3}, {}, {16, 23}, {2, 10, 22}}}, GetParam().path);
+    nand.dwImgBlocks = kJobBlocks;
+    MakeImage(kJobBlocks);
+    StartJob(kBrisken);
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(engine->Erase(), 0);
+    ProgramAndVerify(20);
+    EXPECT_TRUE(host.FailReports().empty());
+
+    struct Expect {
+        std::map<std::uint32_t, std::uint32_t> repl;
+        std::array<std::uint32_t, 5> tables;   // BBM1, BBM0, BBT1, BBT0, NFI
+    };
+    const Expect want[4] = {
+        {{{3, 15}}, {19, 20, 21, 22, 23}},
+        {{}, {19, 20, 21, 22, 23}},
+        {{}, {18, 19, 20, 21, 22}},
+        {{{2, 15}, {10, 16}}, {18, 19, 20, 21, 23}},
+    };
+    const char* tags[5] = {"m1Bb", "bB0m", "t1Bb", "bB0t", "fN0i"};
+    for (int lane = 0; lane < 4; ++lane) {
+        const Expect& e = want[lane];
+        for (std::uint32_t k = 0; k < 15; ++k) {
+            auto it = e.repl.find(k);
+            ExpectImageBlockAt(lane, k, it == e.repl.end() ? k : it->second);
+        }
+        for (std::uint32_t d = 1; d <= 5; ++d) {
+            const std::vector<std::uint8_t> page = DevicePage(lane, e.tables[d - 1], 0);
+            EXPECT_TRUE(std::equal(page.end() - 4, page.end(), tags[d - 1])) << "lane " << lane << " table " << d;
+            EXPECT_EQ(page[4096 + 1], 0);
+            std::vector<std::uint8_t> main(4096, 0xFF);
+            if (d <= 2) {
+                for (auto [bad, r] : e.repl) {
+                    main[2 * bad] = static_cast<std::uint8_t>(r - 15);
+                    main[2 * bad + 1] = 0;
+                }
+            } else {
+                for (std::uint32_t bad : m_bad[static_cast<std::size_t>(lane)])
+                    main[bad / 4] &= static_cast<std::uint8_t>(~(3u << (2 * (bad % 4))));
+            }
+            EXPECT_TRUE(std::equal(main.begin(), main.end(), page.begin())) << "lane " << lane << " table " << d;
+        }
+    }
+    const std::vector<std::uint8_t> read = ReadAll(20);
+    for (std::uint32_t k = 0; k < 15; ++k)
+        for (std::uint32_t p = 0; p < m_pages; ++p)
+            ASSERT_EQ(std::memcmp(WindowPage(read, k, p), ImagePage(k, p), kPageBytes), 0) << k << " " << p;
+    engine->PowerDown();
+    EXPECT_TRUE(host.FailReports().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, BriskenEngineJob, ::testing::ValuesIn(kJobPaths), JobPathName);
 
 }  // namespace
 }  // namespace enginetest
