@@ -17,4 +17,5 @@ list(APPEND MODULE_SOURCES
   bbm/codes/MonahansEcc.cpp
   bbm/codes/BootRomBch.cpp
   bbm/codes/Hamming3Byte.cpp
+  bbm/codes/FennardEcc.cpp
 )

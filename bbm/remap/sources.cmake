@@ -9,4 +9,5 @@ list(APPEND MODULE_SOURCES
   bbm/remap/BBMgr_VOR_No_Map_Config.cpp
   bbm/remap/BBMgr_Skip_QRT.cpp
   bbm/remap/BBMgr_Brisken_NAND.cpp
+  bbm/remap/BBMgr_Fennard_RBA.cpp
 )

@@ -16,5 +16,7 @@ CONFORMANCE_ROWS(boottable)
         // Reads no setting of its own; refuses pages under 2112 bytes and 16-bit buses.
         {0x54, {}},
         {0xAE, {}, WholeDeviceImage},
+        // A reserve for the sweep's bad blocks; its table holds at most 64.
+        {0xDE, {{"Qor: Manufactory ID", 0x98}, {"Qor: Device ID", 0xDC}, {"Qor: Number of Reserved blocks", 8}}},
     };
 }
