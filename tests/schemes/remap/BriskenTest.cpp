@@ -11,7 +11,7 @@
 
 #include "BBMgr_Brisken_NAND.h"
 #include "Hamming3Byte.h"
-#include "SkipTestUtil.h"
+#include "BootTestUtil.h"
 
 namespace {
 
@@ -362,13 +362,7 @@ TEST_P(BriskenRefused, InitializeRaises553)
     const Refused& r = GetParam();
     SchemeCase c = MakeCase(r.name, kBrisken, r.geo, r.image);
     c.settings = r.settings;
-    SchemeHarness h(c);
-    h.Construct();
-    const sim::HostError e = HostErrorOf([&] { h.Initialize(); });
-    EXPECT_EQ(e.code, 553);
-    EXPECT_EQ(e.text, r.text);
-    EXPECT_EQ(e.file, "bbm\\BBMgr_Brisken_NAND");
-    schemetest::ExpectClean(h);
+    boottest::ExpectInitializeRefused(c, r.text, "bbm\\BBMgr_Brisken_NAND");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -400,25 +394,9 @@ TEST(Brisken, MapOverOneBlockRaises553AtPowerUp)
 
 TEST(Brisken, FailedMarkArrayAllocationRaises553AndLeaksNothing)
 {
-    bool sawOwn = false;
-    for (unsigned long n = 1;; ++n) {
-        SchemeHarness h(MakeCase("alloc", kBrisken, Short(Geometry::LargePage2k(64, 8)), 64));
-        h.Construct();
-        h.Host().FailAllocFrom(n);
-        bool raised = false;
-        try {
-            h.Initialize();
-        } catch (const sim::HostError& e) {
-            raised = true;
-            EXPECT_EQ(e.code, 553);
-            sawOwn = sawOwn || e.file == "bbm\\BBMgr_Brisken_NAND";
-        }
-        h.Host().FailAllocFrom(0);
-        schemetest::ExpectClean(h);
-        if (!raised) break;
-        ASSERT_LT(n, 50u);
-    }
-    EXPECT_TRUE(sawOwn);
+    const auto own = boottest::AllocationFailures(MakeCase("alloc", kBrisken, Short(Geometry::LargePage2k(64, 8)), 64),
+                                                  "bbm\\BBMgr_Brisken_NAND");
+    EXPECT_EQ(own, std::vector<std::string>{"553: No enough memory allocated"});
 }
 
 TEST(Brisken, NoSocketLeftStillCommitsAndBuildsNoTable)

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "FennardEcc.h"
-#include "SkipTestUtil.h"
+#include "BootTestUtil.h"
 
 namespace {
 
@@ -353,13 +353,18 @@ class FennardRefused : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(FennardRefused, InitializeRaises553)
 {
-    SchemeHarness h(Case(GetParam().name, Geometry::LargePage2k(128, 8), 4, {}, GetParam().settings));
-    h.Construct();
-    const sim::HostError e = HostErrorOf([&] { h.Initialize(); });
-    EXPECT_EQ(e.code, 553);
-    EXPECT_EQ(e.text, GetParam().text);
-    EXPECT_EQ(e.file, "bbm\\BBMgr_Fennard_RBA");
-    schemetest::ExpectClean(h);
+    boottest::ExpectInitializeRefused(Case(GetParam().name, Geometry::LargePage2k(128, 8), 4, {}, GetParam().settings),
+                                      GetParam().text, "bbm\\BBMgr_Fennard_RBA");
+}
+
+TEST(Fennard, EveryFailedAllocationEndsTheJobCleanly)
+{
+    const auto own = boottest::AllocationFailures(Case("alloc", Geometry::LargePage2k(128, 8), 4, {}, Required(8)),
+                                                  "bbm\\BBMgr_Fennard_RBA");
+    // Eight page buffers, then the bad-block info.
+    std::vector<std::string> want(8, "553: No Enough memory allocated\n");
+    want.push_back("32: assert failed: m_BadBlockInfo_p");
+    EXPECT_EQ(own, want);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "BBMgr_Skip_QRT.h"
-#include "SkipTestUtil.h"
+#include "BootTestUtil.h"
 
 namespace {
 
@@ -281,13 +281,7 @@ class QrtRefused : public ::testing::TestWithParam<Refused> {};
 TEST_P(QrtRefused, InitializeRaises553)
 {
     const Refused& r = GetParam();
-    SchemeHarness h(MakeCase(r.name, kQrt, r.geo, r.imageBlocks));
-    h.Construct();
-    const sim::HostError e = HostErrorOf([&] { h.Initialize(); });
-    EXPECT_EQ(e.code, 553);
-    EXPECT_EQ(e.text, r.text);
-    EXPECT_EQ(e.file, "bbm\\BBMgr_Skip_QRT");
-    schemetest::ExpectClean(h);
+    boottest::ExpectInitializeRefused(MakeCase(r.name, kQrt, r.geo, r.imageBlocks), r.text, "bbm\\BBMgr_Skip_QRT");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -317,33 +311,9 @@ TEST(Qrt, SmallestAcceptedShapes)
 
 TEST(Qrt, EveryFailedAllocationRaises553AndLeaksNothing)
 {
-    // From the first allocation of Initialize up to the last lane buffer;
-    // the scheme's own ones name it.
-    bool sawOwn = false;
-    for (unsigned long n = 1;; ++n) {
-        SchemeHarness h(MakeCase("alloc", kQrt, Geometry::ThisPart(64), 8));
-        h.Construct();
-        h.Host().FailAllocFrom(n);
-        bool raised = false;
-        try {
-            h.Initialize();
-        } catch (const sim::HostError& e) {
-            raised = true;
-            EXPECT_EQ(e.code, 553) << "allocation " << n;
-            if (e.file == "bbm\\BBMgr_Skip_QRT") {
-                EXPECT_EQ(e.text, "Allocation of QRT Failed.");
-                sawOwn = true;
-            }
-        }
-        h.Host().FailAllocFrom(0);
-        if (!raised) {
-            EXPECT_NE(h.Scheme()->GetSpecialBBmark(), nullptr);
-        }
-        schemetest::ExpectClean(h);
-        if (!raised) break;
-        ASSERT_LT(n, 50u) << "Initialize never succeeds";
-    }
-    EXPECT_TRUE(sawOwn);
+    // The mark array and the lane buffers are the scheme's own.
+    const auto own = boottest::AllocationFailures(MakeCase("alloc", kQrt, Geometry::ThisPart(64), 8), "bbm\\BBMgr_Skip_QRT");
+    EXPECT_EQ(own, std::vector<std::string>(5, "553: Allocation of QRT Failed."));
 }
 
 // ---- random invariants: every translated field names the block the lane
