@@ -70,6 +70,7 @@ constexpr Compiled kCompiled[] = {
     CompiledTables<32, 0x04C11DB7, false>::Entry(),  // most significant bit first, Crc32PresetFirstWord
     CompiledTables<16, 0x8005, false>::Entry(),      // the list-page CRC-16
     CompiledTables<32, 0x00011021, true>::Entry(),   // the reflected check starting at 1
+    CompiledTables<16, 0x1021, true>::Entry(),       // CRC-16/MCRF4XX
 };
 
 const std::uint32_t* FindCompiled(unsigned width, std::uint32_t poly, bool reflected)

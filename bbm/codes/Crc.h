@@ -29,6 +29,9 @@ inline constexpr CrcParams kCrc16Poly8005Init4F4E{16, 0x8005, 0x4F4E, false, 0};
 // whose shift register starts at 1 (the reflected start value 0x80000000):
 // r = (r >> 1) ^ 0x84088000 while (r ^ bit) is odd.
 inline constexpr CrcParams kCrc32Poly00011021Reflected{32, 0x00011021, 0x80000000, true, 0};
+// CRC-16/MCRF4XX: x^16 + x^12 + x^5 + 1 reflected (0x8408), start 0xFFFF, no
+// final XOR; its check value is 0x6F91.
+inline constexpr CrcParams kCrc16Mcrf4xx{16, 0x1021, 0xFFFF, true, 0};
 
 class Crc {
 public:

@@ -19,4 +19,6 @@ list(APPEND MODULE_SOURCES
   bbm/codes/MonahansEcc.cpp
   bbm/codes/BootRomBch.cpp
   bbm/codes/FlashFxCodes.cpp
+  bbm/codes/Hamming3Byte.cpp
+  bbm/codes/FennardEcc.cpp
 )

@@ -19,4 +19,7 @@ list(APPEND MODULE_SOURCES
   bbm/remap/BBMgr_Datalight_v33.cpp
   bbm/remap/BBMgr_Datalight_v33_BCM5892.cpp
   bbm/remap/BBMgr_Datalight_FlashFX_Tera.cpp
+  bbm/remap/BBMgr_Skip_QRT.cpp
+  bbm/remap/BBMgr_Brisken_NAND.cpp
+  bbm/remap/BBMgr_Fennard_RBA.cpp
 )

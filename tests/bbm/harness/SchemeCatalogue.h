@@ -104,7 +104,7 @@ inline constexpr CatalogueRow kCatalogue[] = {
     {85, 0xDC, "Generic MPF NFC BBT ECC", "BBMgr_GMPF_NFC_IMX35_BBT"},
     {86, 0xDB, "QMP with Special BB Mark", "BBMgr_QMP_spBBM", "BBMgr_QMPwithSpecialBBM"},
     {87, 0xB6, "Zelcoria V780 0.4", "BBMgr_ZR_V780_04"},
-    {88, 0xDE, "Fennard RBA style", "BBMgrFennardRBA"},
+    {88, 0xDE, "Fennard RBA style", "BBMgrFennardRBA", "BBMgr_Fennard_RBA"},
     {89, 0xDD, "Dunstow Multiple Partition V2 style", "BBMgr_DunstowMPF_V2"},
     {90, 0xE1, "Boot Rom", "BBMgr_BootRom"},
     {91, 0xE3, "Skip_YT_BBT", "BBMgr_YT_BBT", "BBMgr_Skip_YT_BBT"},
