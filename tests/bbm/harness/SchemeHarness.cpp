@@ -213,7 +213,12 @@ void SchemeHarness::Program()
 {
     BadBlockMgr& s = Need();
     const Geometry& g = m_case.geo;
-    if (m_firstProgram) PreProgram();
+    // The engine's first Program: bad blocks filled with zeros, then the
+    // pre-programmed blocks.
+    if (m_firstProgram) {
+        FillBadBlocksWithZeros();
+        PreProgram();
+    }
     m_firstProgram = false;
     Walk(s.NumBlocksProgGet(), 1, [&](ImagePageInfo& window, std::uint32_t k, std::uint32_t p,
                                       const std::array<unsigned long, 4>& phys) {

@@ -181,6 +181,12 @@ public:
         std::array<unsigned long, 4> phys;
     };
     const std::vector<PreProgrammed>& PreProgrammedBlocks() const { return m_preProg; }
+    // Bad blocks of a lane the first Program since the last detection
+    // filled with zeros (pages 0 and 1), as the engine does when the
+    // setting "Fill bad block with zero" is 1 or the scheme asks for it;
+    // and whether the scheme had them erased first.
+    const std::vector<std::uint32_t>& ZeroFilledBlocks(int lane) const { return m_zeroFilled[lane]; }
+    bool ZeroFillErasedFirst() const { return m_zeroFillErase; }
     // Puts bytes on a lane's device page as an earlier job would have left
     // them (a table the scheme reads back); the rest of the page is erased.
     void SetDevicePage(int lane, std::uint32_t phys, std::uint32_t page, std::vector<std::uint8_t> bytes);
@@ -211,6 +217,7 @@ private:
     void TablePass();
     void AddBlocksToMark(std::vector<unsigned char>& table) const;
     void PreProgram();
+    void FillBadBlocksWithZeros();
     unsigned long HostSetting(const char* name, unsigned long absent);
 
     SchemeCase m_case;
@@ -237,6 +244,8 @@ private:
     bool m_firstProgram = false;
     bool m_readDone = false;
     std::vector<PreProgrammed> m_preProg;
+    std::array<std::vector<std::uint32_t>, 4> m_zeroFilled;
+    bool m_zeroFillErase = false;
     std::vector<std::uint32_t> m_preProgSwitchedOut;
 };
 

@@ -227,6 +227,8 @@ bool SchemeHarness::Detect()
     if (!m_preProgSwitchedOut.empty()) m_host.BlockSelectCommit();
     m_preProgSwitchedOut.clear();
     m_preProg.clear();
+    for (auto& lane : m_zeroFilled) lane.clear();
+    m_zeroFillErase = false;
     m_firstProgram = true;
     return m_detectResult;
 }
@@ -314,6 +316,17 @@ unsigned SchemeHarness::PowerDown()
     if (mismatch) m_host.DutFailReport(6, static_cast<unsigned char>(mismatch), 0, 0);
     s.CleanUpGetBlocksToMarkBad(m_markCounts.data(), m_markLists.data());
     return mismatch;
+}
+
+void SchemeHarness::FillBadBlocksWithZeros()
+{
+    BadBlockMgr& s = Need();
+    const bool fill = HostSetting("Fill bad block with zero", 0) == 1 || s.FillBadBlocksWithZeros() == 1;
+    if (!fill) return;
+    m_zeroFillErase = s.EraseBadBlockBeforeFillWithZeros() == 1;
+    for (std::uint32_t b = 0; b < m_primary.size(); ++b)
+        for (int lane = 0; lane < 4; ++lane)
+            if (m_primary[b] & (1u << lane)) m_zeroFilled[lane].push_back(b);
 }
 
 }  // namespace schemetest

@@ -88,6 +88,17 @@ TEST(LinBbt, SelectionCommittedAndOutsideBlocksWalked)
     ExpectClean(h);
 }
 
+TEST(LinBbt, FirstProgramFillsEveryLanesBadBlocksWithZeros)
+{
+    const BadLists bad = {{{}, {63}, {5, 6}, {12, 40, 62}}};
+    SchemeHarness h(LinCase("zeros", ThisPartShortBlocks(kBlocks), {{0, 9, 8}, {16, 39, 20}}, bad));
+    h.Run();
+    for (int lane = 0; lane < 4; ++lane)
+        EXPECT_EQ(h.ZeroFilledBlocks(lane), bad[static_cast<std::size_t>(lane)]) << "lane " << lane;
+    EXPECT_FALSE(h.ZeroFillErasedFirst());
+    ExpectClean(h);
+}
+
 TEST(LinBbt, BadBlockZeroClearsItsCellAndFailsTheLane)
 {
     SchemeHarness h(LinCase("block 0", Geometry::ThisPart(kBlocks), kParts, {{{0}, {}, {}, {}}}));
