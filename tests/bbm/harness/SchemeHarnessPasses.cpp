@@ -14,13 +14,13 @@ namespace {
 constexpr unsigned long kNoBlock = 0xFFFFFFFFul;
 
 // Word w of a page as a pass hands it over: an 8-bit lane drives the low
-// byte only; 16-bit words are moved as the engine moves them, in host order.
+// byte only; a 16-bit word is taken by value, high byte first, as the
+// engine builds device words from page bytes (the same on any host).
 unsigned short WordAt(const std::vector<std::uint8_t>& page, std::uint32_t w, bool bus8)
 {
     if (bus8) return static_cast<unsigned short>(0xFF00u | page[w]);
-    unsigned short v = 0;
-    std::memcpy(&v, page.data() + 2 * static_cast<std::size_t>(w), 2);
-    return v;
+    const std::size_t at = 2 * static_cast<std::size_t>(w);
+    return static_cast<unsigned short>((page[at] << 8) | page[at + 1]);
 }
 
 }  // namespace

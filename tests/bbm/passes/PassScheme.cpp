@@ -106,18 +106,16 @@ int PassScheme::BB_TableQueryPage(int, int& block, int& page)
     return 1;
 }
 
-// Each lane's words back to the page's bytes: an 8-bit lane's byte is the
-// low half of its word, a 16-bit word holds two bytes as they were sent.
+// Each lane's words back to the page's bytes through the framework's
+// reader, as a real scheme does: an 8-bit lane's byte is the low half of
+// its word, a 16-bit word gives its two bytes high byte first.
 int PassScheme::BB_TableAnalyzeResult(int, unsigned short** data)
 {
     const unsigned active = theLM_Phapi.ActiveDUTMaskGet();
     std::vector<std::uint8_t> bytes(m_page_sz_bytes);
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
         if (!(active & (1u << lane))) continue;
-        if (m_dev_word_bits == 8)
-            for (std::uint32_t i = 0; i < m_page_sz_bytes; ++i) bytes[i] = static_cast<std::uint8_t>(data[lane][i] & 0xFF);
-        else
-            std::memcpy(bytes.data(), data[lane], m_page_sz_bytes);
+        BBTable_Flexmemcpy(bytes.data(), reinterpret_cast<unsigned char*>(data[lane]), m_page_size + m_spare_size, 0);
         const std::uint32_t n = GetLe16(bytes.data() + kCountAt);
         if (std::memcmp(bytes.data() + kMagicAt, kMagic, 4) != 0 || kListAt + 2 * n > m_page_sz_bytes) {
             m_noTable |= 1u << lane;
