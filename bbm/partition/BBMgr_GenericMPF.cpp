@@ -15,27 +15,13 @@ BBMgr_GenericMPF::~BBMgr_GenericMPF()
     SchemeHostFree(m_flashapi_p, m_pwSpecialBBmark);
 }
 
-void BBMgr_GenericMPF::CheckStartAndLength() const
-{
-    for (std::uint32_t n = 0; n < m_core.Count(); ++n) {
-        if (!m_core.Used(n)) continue;
-        const std::uint32_t start = m_core.Start(n);
-        if (static_cast<std::int32_t>(start) < 0 || start > m_dev_blocks)
-            m_flashapi_p->ExceptionThrow(553, __LINE__, m_src, "Partition Start Address is invalid value.");
-        // Summed wide: a huge Length must not wrap into a small end.
-        const std::uint64_t end = static_cast<std::uint64_t>(start) + m_core.Length(n);
-        if (end > m_dev_blocks)
-            m_flashapi_p->ExceptionThrow(553, __LINE__, m_src, "Partition Length is invalid value.");
-    }
-}
-
 void BBMgr_GenericMPF::Initialize()
 {
     BadBlockMgr::Initialize();
     FlashProgAPI* api = m_flashapi_p;
     m_core.ReadFixed(*this, api, m_dev_blocks, m_src);
     // Every error comes before the first selection change.
-    CheckStartAndLength();
+    m_core.CheckStartAndLength(api, m_dev_blocks, m_src);
     m_core.Check(api, false, m_src);
     m_core.AllocateMaps(api, m_dev_blocks, m_src);
     if (!m_pwSpecialBBmark) {

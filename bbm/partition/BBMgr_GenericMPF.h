@@ -34,8 +34,5 @@ public:
     unsigned short* GetSpecialBBmark() override;
 
 protected:
-    // Start and Start + Length within the device, per used partition.
-    void CheckStartAndLength() const;
-
     unsigned short* m_pwSpecialBBmark = nullptr;
 };
