@@ -130,7 +130,7 @@ inline constexpr CatalogueRow kCatalogue[] = {
     {111, 0xFE, "Skip with Check image ECC", "BBMgr_Skip_with_Check_image_ECC"},
     {112, 0x101, "MPF IECC", "BBMgr_MPF_IECC"},
     {113, 0xFC, "Generic MPF NFC IMX25 BBT", "BBMgr_GMPF_NFC_IMX25_BBT"},
-    {114, 0xFA, "VELDO UBI Style", "BBMgr_VELDOUBI"},
+    {114, 0xFA, "VELDO UBI Style", "BBMgr_VELDOUBI", "BBMgr_VELDO_UBI"},
     {115, 0x103, "Skip with mixed ECC", "BBMgr_Skip_MixedECC"},
     {116, 0x105, "Skip ECC BL", "BBMgr_Skip_ECC_BL"},
     {117, 0x106, "Samsung GBBM2 XSR", "BBMgr_Samsung_GBBM2_XSR"},

@@ -1,0 +1,20 @@
+// Minimal valid settings of the remapping schemes with their own header,
+// map and block-map pages, for the conformance sweep.
+#include "ConformanceRows.h"
+#include "VeldoTestUtil.h"
+
+CONFORMANCE_ROWS(layouts)
+{
+    return {
+        // The image names its partitions: one UBI partition of two image
+        // blocks whose extent, from block 1, spans the rest of the image as
+        // blank blocks.
+        {0xFA,
+         {},
+         nullptr,
+         [](schemetest::SchemeHarness& h) {
+             const std::uint32_t extent = h.Case().imageBlocks - 1;
+             remaptest::SetVeldoHeader(h, {{0, 2, 1, extent, true}}, 1);
+         }},
+    };
+}
