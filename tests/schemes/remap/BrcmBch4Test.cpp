@@ -10,27 +10,15 @@
 #include "Bch.h"
 #include "BrcmBch4.h"
 #include "Crc.h"
+#include "VeldoTestUtil.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint64_t kGenerator = 0x1B98B3A06375B75ull;   // x^56 .. x^0
+using remaptest::kBch4Generator;
 
-// Division register of 56 bits, message bits from the highest degree down.
-Bytes ReferenceBch(const Bytes& message)
-{
-    std::uint64_t reg = 0;
-    for (std::uint8_t byte : message)
-        for (int b = 7; b >= 0; --b) {
-            const std::uint64_t fb = (static_cast<std::uint64_t>(byte >> b) ^ (reg >> 55)) & 1u;
-            reg = (reg << 1) & ((1ull << 56) - 1);
-            if (fb) reg ^= kGenerator & ((1ull << 56) - 1);
-        }
-    Bytes out(7);
-    for (int i = 0; i < 7; ++i) out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(reg >> (48 - 8 * i));
-    return out;
-}
+Bytes ReferenceBch(const Bytes& m) { return remaptest::ReferenceBch4(m); }
 
 Bytes Code(const Bytes& sector)
 {
@@ -76,7 +64,7 @@ TEST(BrcmBch4, RandomSectorsMatchTheBitSerialRegister)
 TEST(BrcmBch4, GeneratorHasTheFourRoots)
 {
     const codes::Gf2Poly& g = codes::Bch14T4Encoder().GeneratorPolynomial();
-    EXPECT_TRUE(g == codes::Gf2Poly::FromBits(kGenerator));
+    EXPECT_TRUE(g == codes::Gf2Poly::FromBits(kBch4Generator));
     auto mul = [](std::uint32_t a, std::uint32_t b) {
         std::uint32_t r = 0;
         for (int i = 0; i < 14; ++i) {
@@ -91,7 +79,7 @@ TEST(BrcmBch4, GeneratorHasTheFourRoots)
         for (std::uint32_t i = 0; i < e; ++i) root = mul(root, 2);
         std::uint32_t sum = 0, power = 1;
         for (int i = 0; i <= 56; ++i) {
-            if (kGenerator >> i & 1u) sum ^= power;
+            if (kBch4Generator >> i & 1u) sum ^= power;
             power = mul(power, root);
         }
         EXPECT_EQ(sum, 0u) << "alpha^" << e;
@@ -118,18 +106,6 @@ TEST(BrcmBch4, SpareChunksHoldEachSectorsCodeAtNine)
     }
 }
 
-std::uint32_t ReferenceUbiCrc(const Bytes& data)
-{
-    std::uint32_t r = 0xFFFFFFFFu;
-    for (std::uint8_t byte : data)
-        for (int b = 0; b < 8; ++b) {
-            const bool fb = ((r ^ (byte >> b)) & 1u) != 0;
-            r >>= 1;
-            if (fb) r ^= 0xEDB88320u;
-        }
-    return r;
-}
-
 TEST(UbiCrc, MatchesTheReflectedRegisterWithoutFinalInversion)
 {
     const auto crc = codes::Crc::Create(codes::kCrc32Ubi);
@@ -140,7 +116,7 @@ TEST(UbiCrc, MatchesTheReflectedRegisterWithoutFinalInversion)
     for (std::size_t n : {0u, 1u, 60u, 1000u}) {
         Bytes d(n);
         for (auto& b : d) b = static_cast<std::uint8_t>(rng());
-        EXPECT_EQ(crc->Compute(d), ReferenceUbiCrc(d)) << n;
+        EXPECT_EQ(crc->Compute(d), remaptest::UbiCrc(d.data(), d.size())) << n;
     }
 }
 

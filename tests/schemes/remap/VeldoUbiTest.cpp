@@ -31,7 +31,8 @@ using Part = remaptest::VeldoPart;
 Geometry Small(std::uint32_t blocks = 40, std::uint32_t badMax = 6) { return {blocks, 4, 4096, 224, 8, badMax}; }
 Geometry Small16(std::uint32_t blocks = 40) { return {blocks, 4, 1024, 32, 16, 6}; }
 
-constexpr std::array<std::uint8_t, 4> kSeq = {0x11, 0x22, 0x33, 0x44};
+using remaptest::kSeq;
+using remaptest::HeaderPage;
 
 // The image: header block 0, image blocks with data, page 0 of `erased`
 // blocks and every block from `blankFrom` on erased; the sequence number
@@ -50,38 +51,6 @@ void SetImage(SchemeHarness& h, std::vector<Part> parts, std::uint32_t count, st
     for (std::uint32_t b : erased) std::fill_n(img.begin() + static_cast<std::ptrdiff_t>(b * block), g.PageBytes(), 0xFF);
     std::fill(img.begin() + static_cast<std::ptrdiff_t>(blankFrom * block), img.end(), 0xFF);
     h.Host().SetImage(img, g.PageBytes(), g.pages_per_blk);
-}
-
-// Bit-serial CRC-32, reflected, start all ones, no final inversion.
-std::uint32_t UbiCrc(const std::uint8_t* d, std::size_t n)
-{
-    std::uint32_t r = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < n; ++i)
-        for (int b = 0; b < 8; ++b) {
-            const bool fb = ((r ^ (d[i] >> b)) & 1u) != 0;
-            r >>= 1;
-            if (fb) r ^= 0xEDB88320u;
-        }
-    return r;
-}
-
-// The header page as the device must hold it, written out from the format.
-Bytes HeaderPage(const Geometry& g)
-{
-    const std::uint32_t main = g.page_words * g.WordBytes();
-    Bytes page(g.PageBytes(), 0xFF);
-    const Bytes head = {0x23, 0x49, 0x42, 0x55, 0x00, 0x00, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0,
-                        0x00, 0x08, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, kSeq[0], kSeq[1], kSeq[2], kSeq[3]};
-    std::fill_n(page.begin(), 64, 0x00);
-    std::copy(head.begin(), head.end(), page.begin());
-    // The CRC runs over the header in UBI order (words reversed back).
-    Bytes ubi(60);
-    for (std::size_t i = 0; i < 60; ++i) ubi[i] = page[(i & ~3u) + 3 - (i & 3u)];
-    tabletest::SetLe32(page, 60, UbiCrc(ubi.data(), ubi.size()));
-    codes::BrcmBch4FillSpare(page.data(), main, page.data() + main);
-    if (g.word_bits == 16)
-        for (std::size_t i = 0; i + 1 < page.size(); i += 2) std::swap(page[i], page[i + 1]);
-    return page;
 }
 
 // The n-th good block of an extent, or none.
