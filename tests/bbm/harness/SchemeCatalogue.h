@@ -138,7 +138,7 @@ inline constexpr CatalogueRow kCatalogue[] = {
     {119, 0x10A, "QMP v2.1 Enhance", "BBMgr_QualcommMPF_21", "BBMgr_QualcommMPF_21_Enhance"},
     {120, 0x10B, "Skip Nalvey", "BBMgr_Skip_Nalvey"},
     {121, 0x10E, "Generic MPF IMX27 BBT", "BBMgr_GMPF_NFC_IMX_ECC_BBT"},
-    {122, 0x113, "RBAKJT25", "BBMgrRBAKJT25"},
+    {122, 0x113, "RBAKJT25", "BBMgrRBAKJT25", "BBMgr_RBA_KJT25"},
     {123, 0xA3, "ADI With ZelFS System", "BBMgr_ADI_ZelFS"},
     {124, 0x116, "Skip With 3 ByteECC", "BBMgr_Skip"},
 };

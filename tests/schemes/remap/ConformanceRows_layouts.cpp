@@ -16,5 +16,14 @@ CONFORMANCE_ROWS(layouts)
              const std::uint32_t extent = h.Case().imageBlocks - 1;
              remaptest::SetVeldoHeader(h, {{0, 2, 1, extent, true}}, 1);
          }},
+        // A fixed layout of 2048 blocks of 2048-byte pages whose image is
+        // the whole user area (other pages are refused); two pages a block
+        // keep the case short.
+        {0x113, {}, [](schemetest::SchemeCase& c) {
+             if (c.geo.page_words * c.geo.WordBytes() != 2048) return;
+             c.geo.dev_blocks = 2048;
+             c.geo.pages_per_blk = 2;
+             c.imageBlocks = 1984;
+         }},
     };
 }
