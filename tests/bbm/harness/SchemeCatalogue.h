@@ -121,7 +121,7 @@ inline constexpr CatalogueRow kCatalogue[] = {
     {102, 0xF3, "Multi bad block scheme multi partition style", "BBMgr_MBBS_MPF"},
     {103, 0x76, "Graylind Bad Block Management", "BBMgr_GraylindQ7_Skip"},
     {104, 0xF4, "Skip_YT_BBT_MPF", "BBMgr_YT_BBT_MPF"},
-    {105, 0xDA, "TOVRANCE", "BBMgrTOVRANCE"},
+    {105, 0xDA, "TOVRANCE", "BBMgrTOVRANCE", "BBMgr_TovranceTelecom"},
     {106, 0xF7, "Skip BBT", "BBMgr_Skip_BBT"},
     {107, 0xF8, "Monahans with BCH ECC", "BBMgr_Monahans_with_BCH_ECC"},
     {108, 0xFB, "Skip BCH24-EC", "BBMgr_Skip_BCH24EC"},

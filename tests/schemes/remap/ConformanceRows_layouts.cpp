@@ -25,5 +25,14 @@ CONFORMANCE_ROWS(layouts)
              c.geo.pages_per_blk = 2;
              c.imageBlocks = 1984;
          }},
+        // The reserve is 20 blocks per 1024 and the image covers the whole
+        // device (the map blocks' later pages are the image's); two pages a
+        // block keep the case short.
+        {0xDA, {}, [](schemetest::SchemeCase& c) {
+             c.geo.dev_blocks = 1024;
+             c.geo.pages_per_blk = 2;
+             c.geo.blk_bad_max = 20;
+             c.imageBlocks = 1024;
+         }},
     };
 }

@@ -26,18 +26,7 @@ TEST_P(VeldoEngineJob, PartitionsBlankBlocksAndHeaderPages)
     nand.dwImgBlocks = kImage;
     MakeImage(kImage);
     const std::size_t block = static_cast<std::size_t>(m_pages) * kPageBytes;
-    std::fill_n(m_image.begin(), block, 0x00);
-    auto le32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) m_image[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    le32(4, 2);
-    for (std::size_t i = 0; i < 2; ++i) {
-        le32(512 + 16 * i, parts[i].lstart);
-        le32(516 + 16 * i, parts[i].lsize);
-        le32(520 + 16 * i, parts[i].pstart);
-        le32(524 + 16 * i, parts[i].psize);
-        m_image[752 + i] = parts[i].ubi;
-    }
+    remaptest::WriteVeldoHeader(m_image, block, {parts[0], parts[1]}, 2, 8);
     std::copy(remaptest::kSeq.begin(), remaptest::kSeq.end(), m_image.begin() + static_cast<std::ptrdiff_t>(block + 24));
     std::fill_n(m_image.begin() + static_cast<std::ptrdiff_t>(2 * block), kPageBytes, 0xFF);
     std::fill(m_image.begin() + static_cast<std::ptrdiff_t>(6 * block), m_image.end(), 0xFF);

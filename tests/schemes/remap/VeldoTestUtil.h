@@ -20,16 +20,13 @@ struct VeldoPart {
     bool ubi;
 };
 
-// Block 0 of the harness's image becomes a header of `count` partitions
-// (the table `parts`, little-endian; the rest of the block 0x00); on a
+// Writes a header of `count` partitions (the table `parts`, little-endian)
+// over the first `headerBytes` bytes of img, the rest of them 0x00; on a
 // 16-bit bus the host delivers its bytes swapped in pairs.
-inline void SetVeldoHeader(schemetest::SchemeHarness& h, const std::vector<VeldoPart>& parts, std::uint32_t count)
+inline void WriteVeldoHeader(std::vector<std::uint8_t>& img, std::size_t headerBytes,
+                             const std::vector<VeldoPart>& parts, std::uint32_t count, std::uint32_t wordBits)
 {
-    const schemetest::Geometry& g = h.Case().geo;
-    const std::size_t block = static_cast<std::size_t>(g.BlockBytes());
-    std::vector<std::uint8_t> img = h.Host().Image();
-    img.resize(std::max<std::size_t>(img.size(), block * h.Case().imageBlocks), 0xFF);
-    std::fill(img.begin(), img.begin() + static_cast<std::ptrdiff_t>(block), 0x00);
+    std::fill(img.begin(), img.begin() + static_cast<std::ptrdiff_t>(headerBytes), 0x00);
     auto le32 = [&](std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) img[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
     };
@@ -41,8 +38,18 @@ inline void SetVeldoHeader(schemetest::SchemeHarness& h, const std::vector<Veldo
         le32(524 + 16 * i, parts[i].psize);
         img[752 + i] = parts[i].ubi ? 1 : 0;
     }
-    if (g.word_bits == 16)
+    if (wordBits == 16)
         for (std::size_t i = 0; i + 1 < 768; i += 2) std::swap(img[i], img[i + 1]);
+}
+
+// Block 0 of the harness's image becomes such a header.
+inline void SetVeldoHeader(schemetest::SchemeHarness& h, const std::vector<VeldoPart>& parts, std::uint32_t count)
+{
+    const schemetest::Geometry& g = h.Case().geo;
+    const std::size_t block = static_cast<std::size_t>(g.BlockBytes());
+    std::vector<std::uint8_t> img = h.Host().Image();
+    img.resize(std::max<std::size_t>(img.size(), block * h.Case().imageBlocks), 0xFF);
+    WriteVeldoHeader(img, block, parts, count, g.word_bits);
     h.Host().SetImage(img, g.PageBytes(), g.pages_per_blk);
 }
 
