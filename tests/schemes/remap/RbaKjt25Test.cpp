@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "LayoutTestUtil.h"
 #include "RemapTestUtil.h"
 #include "SkipTestUtil.h"
 #include "TableTestUtil.h"
@@ -100,12 +101,7 @@ TEST(RbaKjt25, UnusableBlocksFailTheirLane)
     for (const LaneFail& f : {LaneFail{"block0", {0}, "Block 0 is bad on Skt3"},
                               LaneFail{"last_on_bad", {1984}, "Block 1984 for logical block 1983 unusable on DUT3 \n"},
                               LaneFail{"last_shared", many, "Block 1984 for logical block 1983 unusable on DUT3 \n"}}) {
-        SchemeHarness h(Case(f.name, Kjt(), 1984, {{{}, f.bad, {}, {}}}));
-        h.Construct();
-        h.Initialize();
-        EXPECT_FALSE(h.Detect()) << f.name;
-        skiptest::ExpectOnlyLaneFailed(h, 0x2, f.line);
-        schemetest::ExpectClean(h);
+        remaptest::ExpectDetectionFails(Case(f.name, Kjt(), 1984, {{{}, f.bad, {}, {}}}), 0x2, f.line);
     }
 }
 
@@ -123,12 +119,7 @@ TEST(RbaKjt25, RefusedGeometries)
           Refused{"no_reserve", Kjt(1984), 8, "RBA area exceeds device size."},
           Refused{"small", Kjt(1000), 8, "RBA area exceeds device size."},
           Refused{"image_past_device", Kjt(), 2049, "Image blks exceed device blks"}}) {
-        SchemeHarness h(Case(r.name, r.geo, r.image));
-        h.Construct();
-        const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
-        EXPECT_EQ(e.code, 553) << r.name;
-        EXPECT_EQ(e.text, r.text) << r.name;
-        schemetest::ExpectClean(h);
+        remaptest::ExpectRefused(Case(r.name, r.geo, r.image), r.text);
     }
 }
 

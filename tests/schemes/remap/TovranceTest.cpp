@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "LayoutTestUtil.h"
 #include "RemapTestUtil.h"
 #include "SkipTestUtil.h"
 #include "TableTestUtil.h"
@@ -142,12 +143,8 @@ TEST(Tovrance, SmallerDeviceReserve)
 
 TEST(Tovrance, BadMapBlockFailsTheLane)
 {
-    SchemeHarness h(Case("bmp_bad", Tov(), 2048, {{{}, {}, {2047}, {}}}));
-    h.Construct();
-    h.Initialize();
-    EXPECT_FALSE(h.Detect());
-    skiptest::ExpectOnlyLaneFailed(h, 0x4, "Not enough blocks for bad block table area 2047 on DUT2 \n");
-    schemetest::ExpectClean(h);
+    remaptest::ExpectDetectionFails(Case("bmp_bad", Tov(), 2048, {{{}, {}, {2047}, {}}}), 0x4,
+                                    "Not enough blocks for bad block table area 2047 on DUT2 \n");
 }
 
 TEST(Tovrance, RefusedDevices)
@@ -160,12 +157,7 @@ TEST(Tovrance, RefusedDevices)
     };
     for (const Refused& r : {Refused{"two_blocks", Tov(2), 1, "RBA area exceeds device size."},
                              Refused{"image_past_device", Tov(), 2049, "Image blks exceed device blks"}}) {
-        SchemeHarness h(Case(r.name, r.geo, r.image));
-        h.Construct();
-        const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
-        EXPECT_EQ(e.code, 553) << r.name;
-        EXPECT_EQ(e.text, r.text) << r.name;
-        schemetest::ExpectClean(h);
+        remaptest::ExpectRefused(Case(r.name, r.geo, r.image), r.text);
     }
 }
 
