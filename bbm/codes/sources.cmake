@@ -9,6 +9,8 @@ list(APPEND MODULE_SOURCES
   bbm/codes/Bch.cpp
   bbm/codes/BchCatalogue.cpp
   bbm/codes/BchCodes.cpp
+  bbm/codes/BrcmBch4.cpp
+  bbm/codes/TovranceEcc.cpp
   bbm/codes/ReedSolomon.cpp
   bbm/codes/RsCatalogue.cpp
   bbm/codes/RsCodes.cpp
