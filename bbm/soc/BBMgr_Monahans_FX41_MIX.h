@@ -27,12 +27,7 @@ public:
     static constexpr std::uint32_t kHeaderAt = 0;       // offset in the spare area
     static constexpr std::uint8_t kHeader[8] = {0xFF, 0xFF, 0x8A, 0x0C, 0x13, 0x0F, 0xBB, 0xBB};
 
-    BBMgr_Monahans_FX41_MIX(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-                            unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
-                            FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
-                            unsigned long die_img_start_addr, unsigned long die_end_addr,
-                            unsigned long die_img_end_addr, unsigned long dev_max_img_size,
-                            unsigned long bb_mark_offset);
+    using BadBlockMgr::BadBlockMgr;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_Monahans_FX41_MIX>(params); }
     // Another registered scheme by its unique ID (553 when there is none or

@@ -4,25 +4,20 @@
 // verified.
 #include <gtest/gtest.h>
 
-#include <random>
-
-#include "EngineFixture.h"
-#include "MonahansTestUtil.h"
+#include "Monahans2kJob.h"
 
 namespace {
 
 using namespace montest;
 
-class MonahansFx41MixJob : public enginetest::EngineTest {
+class MonahansFx41MixJob : public Monahans2kJob {
 protected:
     // 160 blocks, M = 2, R = 4: the file-system view has 154 blocks and a
-    // reserved area of 154 * 24 / 1024 = 3 (view 151-153, device 153-155); 16 image blocks
-    // leave it 10 - 3 = 7 user blocks, F = 9, F + M = 11.
+    // reserved area of 154 * 24 / 1024 = 3 (view 151-153, device 153-155);
+    // 16 image blocks leave it 10 - 3 = 7 user blocks, F = 9, F + M = 11.
     static constexpr std::uint32_t kBlocks = 160;
     static constexpr std::uint32_t kPages = 8;
-    static constexpr std::uint32_t kPageBytes = 2048 + 64;
     static constexpr std::uint32_t kImageBlocks = 16;
-    static constexpr std::uint32_t kEnd = 11;
 
     void Settings()
     {
@@ -33,43 +28,14 @@ protected:
 
     void Devices2k(const std::array<std::vector<std::uint32_t>, 4>& bad)
     {
-        nand.dwBlocks = kBlocks;
-        nand.dwImgBlocks = kImageBlocks;   // F + M follows from it
-        nand.dwPagesPerBlk = kPages;
-        nand.dwMaxBadBlocks = 4;
-        nand.dwMainWords = 2048;
-        nand.dwSpareWords = 64;
-        parms.dwNumSectors = kBlocks;
-        sim::NandGeometry g = sim::NandGeometry::Part4G();
-        g.blocks = kBlocks;
-        g.pagesPerBlock = kPages;
-        g.mainBytes = 2048;
-        g.spareBytes = 64;
-        for (int lane = 0; lane < 4; ++lane) {
-            board.InsertDevice(lane, g);
-            for (std::uint32_t b : bad[static_cast<std::size_t>(lane)]) Dev(lane).MarkFactoryBad(b);
-        }
-        std::mt19937 rng(11);
-        m_image.assign(static_cast<std::size_t>(kImageBlocks) * kPages * kPageBytes, 0);
-        for (auto& b : m_image) b = static_cast<std::uint8_t>(rng());
-        for (std::size_t at = 2048; at < m_image.size(); at += kPageBytes) m_image[at] = 0xFF;
-        host.SetImage(m_image, kPageBytes, kPages);
+        Monahans2kJob::Devices2k(bad, kBlocks, kPages, kImageBlocks, kImageBlocks, 11);
     }
 
     Bytes ImageMain(std::uint32_t block, std::uint32_t page) const
     {
-        const auto at = m_image.begin() + static_cast<std::ptrdiff_t>((block * kPages + page) * kPageBytes);
-        return Bytes(at, at + 2048);
+        const Bytes p = ImagePage(block, page);
+        return Bytes(p.begin(), p.begin() + 2048);
     }
-
-    Bytes DevicePage(int lane, std::uint32_t block, std::uint32_t page)
-    {
-        Bytes out;
-        for (std::uint16_t w : Dev(lane).Page(Row(block, page))) out.push_back(static_cast<std::uint8_t>(w));
-        return out;
-    }
-
-    std::vector<std::uint8_t> m_image;
 };
 
 TEST_F(MonahansFx41MixJob, ThisPartEndsTheJobAtInitialize)
