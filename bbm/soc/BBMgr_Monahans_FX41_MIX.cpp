@@ -23,7 +23,6 @@ constexpr const char* kNotBuilt = "Error, BBM not contructed";
 }
 }  // namespace
 
-
 BBMgr_Monahans_FX41_MIX::~BBMgr_Monahans_FX41_MIX()
 {
     dbgprintf("BBMgr_Monahans_FX41_MIX: dtor\n");
@@ -75,10 +74,11 @@ void BBMgr_Monahans_FX41_MIX::Initialize()
     m_flashapi_p->EvtLogPost(text);
     // The file-system view's sizes are img - R - M and dev - R - M; with
     // M = 0 the relocation table page would sit on its block 0.
-    if (m < 1 || static_cast<unsigned long long>(m) + r >= m_img_blocks) {
+    const unsigned long room = m_img_blocks < m_dev_blocks ? m_img_blocks : m_dev_blocks;
+    if (m < 1 || m >= room || r >= room - m) {
         std::snprintf(text, sizeof text,
                       "'%s' = %lu and '%s' = %lu leave no file-system area in the %lu image blocks", kFrontBlocksSetting,
-                      m, kReservedSetting, r, static_cast<unsigned long>(m_img_blocks));
+                      m, kReservedSetting, r, room);
         Fail(m_flashapi_p, 553, __LINE__, text);
     }
     m_dwFrontBlocks = static_cast<std::uint32_t>(m);

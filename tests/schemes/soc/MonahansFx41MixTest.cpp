@@ -201,6 +201,7 @@ TEST(MonahansFx41Mix, RefusedSettingsAndPages)
         // The view's sizes would wrap.
         {"M + R = image", Geometry::LargePage2k(kDevBlocks, 20), 6, kImageBlocks - 6, nullptr},
         {"M + R > image", Geometry::LargePage2k(kDevBlocks, 20), 200, kR, nullptr},
+        {"M + R wraps 32 bits", Geometry::LargePage2k(kDevBlocks, 20), 6, 0xFFFFFFFFul, nullptr},
     };
     for (const Row& r : rows) {
         SchemeCase c = MixCase();
