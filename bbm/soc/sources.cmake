@@ -9,6 +9,7 @@ list(APPEND MODULE_SOURCES
   bbm/soc/BBMgr_Monahans_InternalECC.cpp
   bbm/soc/BBMgr_Monahans_InternalECC_V2.cpp
   bbm/soc/BBMgr_BootRom.cpp
+  bbm/soc/BBMgr_Monahans_FX41_MIX.cpp
 )
 # The i.MX multi-partition schemes with the NFC flash bad-block table.
 list(APPEND MODULE_SOURCES

@@ -12,5 +12,10 @@ CONFORMANCE_ROWS(soc)
         {0xE6, {pool, {"Spare area", 1}}},
         {0xE9, {pool, {"Spare area", 1}}},
         {0xE1, {{"RBA area: Number of blocks", 8}}},
+        // The file-system area needs a device large enough for its own
+        // reserved area (2.4 % of its view, at least three blocks).
+        {0xEC,
+         {{"MON: Number of Reserved blocks", 8}, {"MONFX41_MIX: Monahans blocks", 2}, {"Spare area", 1}},
+         [](schemetest::SchemeCase& c) { c.geo.dev_blocks = 160; }},
     };
 }

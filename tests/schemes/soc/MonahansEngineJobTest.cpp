@@ -3,20 +3,16 @@
 // programs, verifies and reads back the relocation layout.
 #include <gtest/gtest.h>
 
-#include <random>
-
-#include "EngineFixture.h"
-#include "MonahansTestUtil.h"
+#include "Monahans2kJob.h"
 
 namespace {
 
 using namespace montest;
 
-class MonahansEngineJob : public enginetest::EngineTest {
+class MonahansEngineJob : public Monahans2kJob {
 protected:
     static constexpr std::uint32_t kBlocks = 32;
     static constexpr std::uint32_t kPages = 16;
-    static constexpr std::uint32_t kPageBytes = 2048 + 64;
     static constexpr std::uint32_t kImageBlocks = 8;
     static constexpr std::uint32_t kN = 4;
 
@@ -27,48 +23,12 @@ protected:
         host.SetSetting("Spare area", 1);
     }
 
-    // Devices of 2048 + 64-byte pages on every socket, the engine's geometry
-    // to match, these factory bad blocks and an image handed to the host.
+    // Devices of 2048 + 64-byte pages on every socket with these factory
+    // bad blocks.
     void Devices2k(const std::array<std::vector<std::uint32_t>, 4>& bad)
     {
-        nand.dwBlocks = kBlocks;
-        nand.dwImgBlocks = kBlocks;
-        nand.dwPagesPerBlk = kPages;
-        nand.dwMaxBadBlocks = 4;
-        nand.dwMainWords = 2048;
-        nand.dwSpareWords = 64;
-        parms.dwNumSectors = kBlocks;
-        sim::NandGeometry g = sim::NandGeometry::Part4G();
-        g.blocks = kBlocks;
-        g.pagesPerBlock = kPages;
-        g.mainBytes = 2048;
-        g.spareBytes = 64;
-        for (int lane = 0; lane < 4; ++lane) {
-            board.InsertDevice(lane, g);
-            for (std::uint32_t b : bad[static_cast<std::size_t>(lane)]) Dev(lane).MarkFactoryBad(b);
-        }
-        std::mt19937 rng(7);
-        m_image.assign(static_cast<std::size_t>(kImageBlocks) * kPages * kPageBytes, 0);
-        for (auto& b : m_image) b = static_cast<std::uint8_t>(rng());
-        // The factory-mark byte of every page reads "good".
-        for (std::size_t at = 2048; at < m_image.size(); at += kPageBytes) m_image[at] = 0xFF;
-        host.SetImage(m_image, kPageBytes, kPages);
+        Monahans2kJob::Devices2k(bad, kBlocks, kPages, kBlocks, kImageBlocks, 7);
     }
-
-    Bytes ImagePage(std::uint32_t block, std::uint32_t page) const
-    {
-        const auto at = m_image.begin() + static_cast<std::ptrdiff_t>((block * kPages + page) * kPageBytes);
-        return Bytes(at, at + kPageBytes);
-    }
-
-    Bytes DevicePage(int lane, std::uint32_t block, std::uint32_t page)
-    {
-        Bytes out;
-        for (std::uint16_t w : Dev(lane).Page(Row(block, page))) out.push_back(static_cast<std::uint8_t>(w));
-        return out;
-    }
-
-    std::vector<std::uint8_t> m_image;
 };
 
 TEST_F(MonahansEngineJob, ThisPartEndsTheJobAtInitialize)
