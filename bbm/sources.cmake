@@ -5,8 +5,6 @@ list(APPEND MODULE_SOURCES
   bbm/BadBlockMgr.cpp
   bbm/BadBlockMgrServices.cpp
   bbm/BBSchemeRegistry.cpp
-  bbm/BBMgr_Skip.cpp
-  bbm/BBMgr_Qualcomm.cpp
   bbm/SkipSchemeBase.cpp
   bbm/ImxNfcBbt.cpp
 )

@@ -2,6 +2,7 @@
 # copied variants, the generic and SMP families.
 list(APPEND BBM_INCLUDE_DIRS bbm/partition)
 list(APPEND MODULE_SOURCES
+  bbm/partition/BBMgr_Qualcomm.cpp
   bbm/partition/PartitionCore.cpp
   bbm/partition/PartitionCoreChecks.cpp
   bbm/partition/PartitionMarks.cpp

@@ -1,6 +1,7 @@
 # Skip schemes: one-to-one, skip, zoned, mode-table and the simple skip variants.
 list(APPEND BBM_INCLUDE_DIRS bbm/skip)
 list(APPEND MODULE_SOURCES
+  bbm/skip/BBMgr_Skip.cpp
   bbm/skip/BBMgr_None.cpp
   bbm/skip/BBMgr_ModeTableSkip.cpp
   bbm/skip/BBMgr_MODE4.cpp
