@@ -32,16 +32,8 @@ BBMgr_Skip_ECC_BL::~BBMgr_Skip_ECC_BL()
 
 void BBMgr_Skip_ECC_BL::Initialize()
 {
-    BadBlockMgr::Initialize();
+    InitializeFixedStepDown(m_pwSpecialBBmark);
     FlashProgAPI* api = m_flashapi_p;
-    m_core.ReadFixed(*this, api, m_dev_blocks, m_src);
-    m_core.Check(api, true, m_src);
-    m_core.AllocateMaps(api, m_dev_blocks, m_src);
-    // One code per spare-area byte, whatever the main area's size.
-    if (!m_pwSpecialBBmark)
-        m_pwSpecialBBmark = partitionmarks::BuildFromSettings(
-            api, static_cast<std::size_t>(m_spare_size) * m_dev_word_size, m_dev_word_size, m_page_size, m_src);
-    m_core.SelectStepDown(api, m_dev_blocks);
     for (auto& t : m_pBlockTable)
         if (!t) t = SchemeHostAllocFilled<unsigned char>(api, kTableBytes, 0xFF, m_src, __LINE__);
     for (auto& b : m_pPageBuf)

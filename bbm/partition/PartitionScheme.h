@@ -14,6 +14,7 @@
 
 #include "BadBlockMgr.h"
 #include "PartitionCore.h"
+#include "PartitionMarks.h"
 
 // How a family names and reports its partitions.
 struct PartitionLayout {
@@ -91,6 +92,23 @@ public:
     const PartitionCore& Core() const { return m_core; }
 
 protected:
+    // The fixed-table start of Initialize the QMP schemes share: table,
+    // checks and maps, one mark code per spare-area byte, then the
+    // step-down selection, so every error comes before the first change.
+    void InitializeFixedStepDown(unsigned short*& marks)
+    {
+        BadBlockMgr::Initialize();
+        FlashProgAPI* api = this->m_flashapi_p;
+        m_core.ReadFixed(*this, api, this->m_dev_blocks, m_src);
+        m_core.Check(api, true, m_src);
+        m_core.AllocateMaps(api, this->m_dev_blocks, m_src);
+        if (!marks)
+            marks = partitionmarks::BuildFromSettings(
+                api, static_cast<std::size_t>(this->m_spare_size) * this->m_dev_word_size, this->m_dev_word_size,
+                this->m_page_size, m_src);
+        m_core.SelectStepDown(api, this->m_dev_blocks);
+    }
+
     PartitionCore m_core;
     PartitionCore::PairRange m_pairs;  // none unless the scheme sets one
     const char* m_src;
