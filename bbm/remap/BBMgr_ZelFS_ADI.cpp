@@ -125,6 +125,7 @@ bool BBMgr_ADI_ZelFS::BMPBufferGenerate()
         const std::uint32_t listed = ListedInList(lane);
         std::vector<std::uint32_t>& entries = m_entries[lane];
         entries.assign(m_entryCount, zelfs::kFree);
+        m_mapBlocks[lane].assign(m_version, 0xFFFFFFFFul);
         // The map blocks: the first V good blocks from the area's bottom.
         // The blocks they take and the listed ones are passed over by the
         // replacements below.

@@ -171,6 +171,11 @@ TEST(ZelfsAdi, BootPartitionBadBlockBudget)
         if (b.line) {
             EXPECT_FALSE(h.Detect()) << b.name;
             skiptest::ExpectOnlyLaneFailed(h, 0x2, b.line);
+            for (const sim::FailReport& f : h.Host().FailReports()) {
+                EXPECT_EQ(f.op, 6) << b.name;
+                EXPECT_EQ(f.address, 0u) << b.name;
+                EXPECT_EQ(f.value, 1u) << b.name;
+            }
         } else {
             h.RunJob();
             EXPECT_TRUE(h.Host().FailReports().empty()) << b.name;
