@@ -25,4 +25,8 @@ list(APPEND MODULE_SOURCES
   bbm/remap/BBMgr_Skip_QRT.cpp
   bbm/remap/BBMgr_Brisken_NAND.cpp
   bbm/remap/BBMgr_Fennard_RBA.cpp
+  # The ZelFS layouts: a reserved area described by map-table pages.
+  bbm/remap/ZelfsMapTable.cpp
+  bbm/remap/BBMgr_WK_ZELFS.cpp
+  bbm/remap/BBMgr_ZelFS_ADI.cpp
 )

@@ -139,7 +139,7 @@ inline constexpr CatalogueRow kCatalogue[] = {
     {120, 0x10B, "Skip Nalvey", "BBMgr_Skip_Nalvey"},
     {121, 0x10E, "Generic MPF IMX27 BBT", "BBMgr_GMPF_NFC_IMX_ECC_BBT", "BBMgr_GMPF_NFC_IMX27_BBT"},
     {122, 0x113, "RBAKJT25", "BBMgrRBAKJT25", "BBMgr_RBA_KJT25"},
-    {123, 0xA3, "ADI With ZelFS System", "BBMgr_ADI_ZelFS"},
+    {123, 0xA3, "ADI With ZelFS System", "BBMgr_ADI_ZelFS", "BBMgr_ZelFS_ADI"},
     {124, 0x116, "Skip With 3 ByteECC", "BBMgr_Skip"},
 };
 
