@@ -24,3 +24,7 @@ list(APPEND MODULE_SOURCES
   bbm/codes/Hamming3Byte.cpp
   bbm/codes/FennardEcc.cpp
 )
+# The i.MX51 4-bit BCH code of the 2 KB-page boot layout.
+list(APPEND MODULE_SOURCES
+  bbm/codes/Imx51Bch4.cpp
+)
