@@ -267,6 +267,8 @@ unsigned char* BBMgr_Skip_iMX51_2Kpage::PageDataGetRead(unsigned long block, uns
                                                         unsigned char*& dest, ImagePageInfo& window)
 {
     dest = nullptr;
+    // Past the image there is no room in the host's image for the page.
+    if (block >= m_img_blocks) return nullptr;
     unsigned long physical[MAX_SOCKET_NUM];
     BlockNumTranslate(block, physical);
     const unsigned active = ActiveLaneMask();

@@ -50,7 +50,8 @@ public:
     std::uint32_t NumBlocksProgGet() override;
     int PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,
                     ImagePageInfo& window) override;
-    // Blocks without a block on a socket in the job are not read.
+    // Blocks past the image, or without a block on a socket in the job,
+    // are not read.
     unsigned char* PageDataGetRead(unsigned long block, unsigned long page, unsigned char*& dest,
                                    ImagePageInfo& window) override;
     bool BadBlocksReadNotify() override;
