@@ -27,18 +27,7 @@ static_assert(imxbbt::TableFits(BBMgr_Skip_iMX51_2Kpage::kMaxBlocks, BBMgr_Skip_
 
 }  // namespace
 
-BBMgr_Skip_iMX51_2Kpage::BBMgr_Skip_iMX51_2Kpage(unsigned long dev_blocks, unsigned long img_blocks,
-                                                 unsigned long pages_per_blk, unsigned long blk_bad_max,
-                                                 unsigned long page_size, unsigned long spare_size,
-                                                 FlashProgAPI* flashapi_p, unsigned char dev_word_bits,
-                                                 unsigned long die_start_addr, unsigned long die_img_start_addr,
-                                                 unsigned long die_end_addr, unsigned long die_img_end_addr,
-                                                 unsigned long dev_max_img_size, unsigned long bb_mark_offset)
-    : BBMgr_Skip(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
-                 dev_word_bits, die_start_addr, die_img_start_addr, die_end_addr, die_img_end_addr,
-                 dev_max_img_size, bb_mark_offset),
-      m_main_bytes(m_mainarea_sz_bytes),
-      m_spare_bytes(m_spare_sz_bytes)
+void BBMgr_Skip_iMX51_2Kpage::ReadMarkOffset()
 {
     m_bad_blk_mark_offset = 0;
     unsigned long offset = 0;

@@ -32,12 +32,13 @@ public:
     static constexpr std::uint32_t kParityAt = 520;
     static constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu;
 
-    BBMgr_Skip_iMX51_2Kpage(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-                            unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
-                            FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
-                            unsigned long die_img_start_addr, unsigned long die_end_addr,
-                            unsigned long die_img_end_addr, unsigned long dev_max_img_size,
-                            unsigned long bb_mark_offset);
+    // The fourteen constructor values of BadBlockMgr, in their order.
+    template <class... Args>
+    explicit BBMgr_Skip_iMX51_2Kpage(Args... args)
+        : BBMgr_Skip(args...), m_main_bytes(m_mainarea_sz_bytes), m_spare_bytes(m_spare_sz_bytes)
+    {
+        ReadMarkOffset();
+    }
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params)
     {
@@ -70,6 +71,7 @@ public:
     const Partition& PartitionAt(std::uint32_t n) const { return m_part[n]; }
 
 private:
+    void ReadMarkOffset();
     void ReadPartitions();
     void CheckLayout() const;
     void SelectBlocks() const;

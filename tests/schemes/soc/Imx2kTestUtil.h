@@ -10,37 +10,24 @@
 #include <utility>
 #include <vector>
 
+#include "../partition/PartitionTestUtil.h"
 #include "BchReference.h"
 #include "SchemeHarness.h"
 
 namespace imx2ktest {
 
 using Bytes = std::vector<std::uint8_t>;
-using Settings = std::vector<std::pair<std::string, unsigned long>>;
 
 constexpr unsigned long kId = 0xC5;
 constexpr const char* kGeneratorHex = "14523043AB86AB";
 // The generator as the code is usually written: character i = x^i.
 constexpr const char* kGeneratorText = "11010101011000011101010111000010000011000100101000101";
 
-// One partition in main-area bytes, as the user gives it.
-struct BytePart {
-    unsigned long start;
-    unsigned long end;
-    unsigned long length;
-};
-
-inline Settings PartSettings(const std::vector<BytePart>& parts)
-{
-    Settings s{{"SMP Partition Number", parts.size()}};
-    for (std::size_t n = 0; n < parts.size(); ++n) {
-        const std::string p = "SMP Partition " + std::to_string(n + 1);
-        s.push_back({p + " Start", parts[n].start});
-        s.push_back({p + " End", parts[n].end});
-        s.push_back({p + " Length", parts[n].length});
-    }
-    return s;
-}
+// The "SMP Partition" settings, here in main-area bytes: the names and
+// the count are those of the page-addressed family.
+using BytePart = parttest::PagePart;
+using parttest::Settings;
+inline Settings PartSettings(const std::vector<BytePart>& parts) { return parttest::SmpSettings(parts); }
 
 // Whole blocks start .. end with `length` data blocks, in bytes of a
 // device with `blockBytes` main-area bytes a block.
