@@ -8,6 +8,7 @@
 
 #include "BBMgr_Skip_iMX51_2Kpage.h"
 #include "Bch.h"
+#include "BchCodes.h"
 #include "Imx2kTestUtil.h"
 #include "Imx51Bch4.h"
 
@@ -99,6 +100,19 @@ TEST(Imx51Bch4, AdapterRefusesSizesOutsideItsShape)
     EXPECT_EQ(Bytes(wide.begin(), wide.begin() + 8), Ecc(d));
     EXPECT_EQ(wide[8], 0xFF);
     EXPECT_EQ(wide[9], 0xFF);
+}
+
+TEST(Imx51Bch4, AdapterOverTheEightBitEncoderGivesItsWorkedAnswer)
+{
+    // The i.MX51 8-bit code packs its 104 parity bits the same way into 14
+    // bytes over 524 data bytes.
+    Bytes abc(524, 0x00);
+    abc[0] = 'a';
+    abc[1] = 'b';
+    abc[2] = 'c';
+    Bytes p(14, 0);
+    ASSERT_TRUE(imx51bch4::PairSwappedParity(codes::Bch13T8Encoder(), abc.data(), abc.size(), p.data(), p.size()));
+    EXPECT_EQ(p, (Bytes{0x21, 0xDC, 0x4C, 0xC2, 0x2D, 0x76, 0xE5, 0xF1, 0x0B, 0xF7, 0xD7, 0xCF, 0xFF, 0xE2}));
 }
 
 TEST(Imx2kCells, ParseBlockNumNamesTheByteAndTheMaskOfEachCell)
