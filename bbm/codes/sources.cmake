@@ -25,3 +25,7 @@ list(APPEND MODULE_SOURCES
   bbm/codes/FennardEcc.cpp
   bbm/codes/SpareGen.cpp
 )
+# The i.MX51 4-bit BCH code of the 2 KB-page boot layout.
+list(APPEND MODULE_SOURCES
+  bbm/codes/Imx51Bch4.cpp
+)

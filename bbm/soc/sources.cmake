@@ -20,3 +20,7 @@ list(APPEND MODULE_SOURCES
   bbm/soc/BBMgr_MPF_MECC.cpp
   bbm/soc/BBMgr_NFC_GMPF_LinBBT.cpp
 )
+# The i.MX51 skip layout for 2 KB pages with the flash bad-block table.
+list(APPEND MODULE_SOURCES
+  bbm/soc/BBMgr_Skip_iMX51_2Kpage.cpp
+)
