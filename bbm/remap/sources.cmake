@@ -25,4 +25,5 @@ list(APPEND MODULE_SOURCES
   bbm/remap/BBMgr_Skip_QRT.cpp
   bbm/remap/BBMgr_Brisken_NAND.cpp
   bbm/remap/BBMgr_Fennard_RBA.cpp
+  bbm/remap/BBMgr_GraylindQ7_Skip.cpp
 )
