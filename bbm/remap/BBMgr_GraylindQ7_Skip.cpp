@@ -6,6 +6,7 @@
 #include "BBSchemeRegistry.h"
 #include "GraylindRs.h"
 #include "PageBytes.h"
+#include "ReserveArea.h"
 #include "SchemeHostMem.h"
 #include "ose.h"
 
@@ -208,10 +209,8 @@ void BBMgr_GraylindQ7_Skip::add_bad_block(int drive, std::uint32_t block)
 bool BBMgr_GraylindQ7_Skip::Listed(int lane, std::uint64_t block) const
 {
     const BB_LIST_ENTRY* list = m_bad_blk_list[lane];
-    const std::uint32_t n = list ? ListedInList(lane) : 0;
-    for (std::uint32_t i = 0; i < n; ++i)
-        if (list[i].bad_blk == block) return true;
-    return false;
+    std::uint32_t replacement = 0;
+    return ListedReplacement(list, list ? ListedInList(lane) : 0, block, &replacement);
 }
 
 std::uint64_t BBMgr_GraylindQ7_Skip::MapRun(int lane, std::uint32_t first, std::uint32_t end, std::uint64_t phys)

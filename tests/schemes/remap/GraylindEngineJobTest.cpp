@@ -15,15 +15,7 @@ constexpr std::uint32_t kBlocks = 1040, kPages = 8, kMaxBad = 4;
 constexpr std::uint32_t kImage = 1036;   // logical 1024 .. 1035 in data 2
 constexpr std::uint32_t kBoot = 6, kData1 = 3, kData2 = 4;
 
-class GraylindEngineJob : public SchemeJobTest, public ::testing::WithParamInterface<JobPath> {
-protected:
-    Bytes DevicePage(int lane, std::uint32_t block, std::uint32_t page)
-    {
-        Bytes out(kPageBytes);
-        for (std::uint32_t i = 0; i < kPageBytes; ++i) out[i] = static_cast<std::uint8_t>(Dev(lane).Word(Row(block, page), i));
-        return out;
-    }
-};
+class GraylindEngineJob : public SchemeJobTest, public ::testing::WithParamInterface<JobPath> {};
 
 TEST_P(GraylindEngineJob, PartitionsSystemBlockAndReadBack)
 {
@@ -63,7 +55,8 @@ TEST_P(GraylindEngineJob, PartitionsSystemBlockAndReadBack)
         const Lane& l = want[lane];
         const Bytes sys = graylindtest::SystemImage(l.drives);
         for (std::uint32_t p = 0; p < kPages; ++p)
-            EXPECT_EQ(DevicePage(lane, 0, p), graylindtest::SystemPage(sys, p, kPageBytes)) << "lane " << lane << " page " << p;
+            EXPECT_TRUE(PageHolds(lane, Row(0, p), graylindtest::SystemPage(sys, p, kPageBytes).data()))
+                << "lane " << lane << " page " << p;
         for (const auto& [k, phys] : l.map) ExpectImageBlockAt(lane, k, phys);
         for (std::uint32_t gap : {10u, 383u, 390u, 1023u})
             EXPECT_TRUE(BlockErased(lane, gap)) << "lane " << lane << " block " << gap;
@@ -74,7 +67,7 @@ TEST_P(GraylindEngineJob, PartitionsSystemBlockAndReadBack)
     // them; the gaps are not read.
     const std::vector<std::uint8_t> read = ReadAll(kImage);
     for (std::uint32_t p = 0; p < kPages; ++p)
-        EXPECT_EQ(Bytes(WindowPage(read, 0, p), WindowPage(read, 0, p) + kPageBytes), DevicePage(0, 0, p)) << p;
+        EXPECT_TRUE(PageHolds(0, Row(0, p), WindowPage(read, 0, p))) << p;
     for (std::uint32_t k : {1u, 5u, 386u, 1027u})
         for (std::uint32_t p = 0; p < kPages; ++p)
             EXPECT_EQ(std::memcmp(WindowPage(read, k, p), ImagePage(k, p), kPageBytes), 0) << k << " " << p;
