@@ -190,6 +190,10 @@ TEST(Graylind, WithoutABootPartitionBlockZeroStillCarriesTheSystemBlock)
         ExpectSystemBlock(h, lane, {});
     }
     EXPECT_EQ(h.DevicePage(1, 0, 8), h.ImagePage(0, 8));
+    // Block 0 switched in after the boot gap was switched out.
+    EXPECT_TRUE(h.Host().IsSelected(1, 0));
+    EXPECT_FALSE(h.Host().IsSelected(1, 1));
+    EXPECT_TRUE(skiptest::ChangeMade(h.Host().SelectionChanges(), "map 1 block 0 in"));
     EXPECT_EQ(h.Translate(2)[0], 2u);
     EXPECT_EQ(h.Translate(5)[3], 5u);
     schemetest::ExpectClean(h);
