@@ -109,8 +109,8 @@ void BBMgr_GraylindQ7_Skip::Initialize()
         {"Graylind_Skip: Data 2 Size (in blocks)", kMaxData2, "Data 2 Size too large", &m_data2_blocks},
     };
     for (const Size& s : sizes) {
-        unsigned long v = 0;
-        if (!api->SettingValueGet(s.name, &v)) v = 0;
+        unsigned long v = 0;   // an absent setting leaves 0
+        api->SettingValueGet(s.name, &v);
         if (v > s.limit) api->ExceptionThrow(553, __LINE__, kSrc, s.text);
         *s.value = static_cast<std::uint32_t>(v);
     }
