@@ -28,4 +28,5 @@ list(APPEND MODULE_SOURCES
 # The i.MX51 4-bit BCH code of the 2 KB-page boot layout.
 list(APPEND MODULE_SOURCES
   bbm/codes/Imx51Bch4.cpp
+  bbm/codes/GraylindRs.cpp
 )

@@ -29,4 +29,5 @@ list(APPEND MODULE_SOURCES
   bbm/remap/ZelfsMapTable.cpp
   bbm/remap/BBMgr_WK_ZELFS.cpp
   bbm/remap/BBMgr_ZelFS_ADI.cpp
+  bbm/remap/BBMgr_GraylindQ7_Skip.cpp
 )
