@@ -1,5 +1,6 @@
 #include "BBMgr_Fennard_RBA.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -301,6 +302,10 @@ int BBMgrFennardRBA::BB_TableAnalyzeResult(int index, unsigned short** data)
         std::memset(buf, 0xFF, m_page_sz_bytes);
         BBTable_Flexmemcpy(buf, reinterpret_cast<unsigned char*>(data[lane]), 0, 0);
         BBMgr_SwapEndian(buf, 0, nullptr, 0);
+        // An erased page was never written in this layout (a programmed table
+        // page has 0 in its first spare byte): no table, so the engine does
+        // what "bad block detection" says instead of taking every block as good.
+        if (std::all_of(buf, buf + m_page_sz_bytes, [](unsigned char b) { return b == 0xFF; })) continue;
         // The entries from a copy: the walk writes over the buffer's bytes
         // from 176 on, where later entries of a small page's table lie.
         unsigned char entries[kMaxEntries * kEntryBytes];

@@ -141,6 +141,35 @@ TEST_F(FennardEngineJob, DataMarkCheckRefusesBlockZeroUnlessSwitchedOff)
     EXPECT_EQ(LogCount("Datafile has invalid bad block mark: blk=0, page=0"), 1);
 }
 
+// Fresh devices carry no table: the erased table page is not taken for one
+// that lists nothing, so the factory marks still decide.
+TEST_F(FennardEngineJob, ErasedTablePageFallsBackToTheFactoryScan)
+{
+    Sockets();
+    host.SetSetting("bad block detection", 2);
+    FirstJob();
+    EXPECT_EQ(LogCount("Use BBMARK_DEFAULT BB mark style As error met"), 1);
+    const std::uint8_t* table = engine->m_PrimaryBadBlockInfo_p;
+    for (int lane = 0; lane < 4; ++lane)
+        for (std::uint32_t bad : kBad[static_cast<std::size_t>(lane)])
+            EXPECT_TRUE(table[bad] & (1u << lane)) << "lane " << lane << " block " << bad;
+}
+
+// Strict detection refuses fresh devices: they carry no table.
+TEST_F(FennardEngineJob, StrictDetectionRefusesDevicesWithoutATable)
+{
+    Sockets();
+    host.SetSetting("bad block detection", 1);
+    host.SetSetting("Bad block handling type", kFennard);
+    NextJob();
+    ASSERT_TRUE(engine);
+    ExpectError([&] { PowerUp(); });
+    EXPECT_EQ(LogCount("BB mark style As error met"), 1);
+    ASSERT_FALSE(host.FailReports().empty());
+    EXPECT_EQ(host.FailReports().front().op, AlgorithmTypes::DEV_OP_BBMARK_STYLE);
+    EXPECT_EQ(host.LanesInJob(), 0u);
+}
+
 TEST_F(FennardEngineJob, LaterJobTakesTheBadBlocksFromTheTable)
 {
     Sockets();

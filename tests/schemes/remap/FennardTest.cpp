@@ -278,7 +278,12 @@ TEST_P(FennardReadBack, TableOfAProgrammedDevice)
         e[3] = static_cast<std::uint8_t>(b >> 8);
         listed.push_back(b);
     }
-    h.SetDevicePage(1, 0, tablePage, page);
+    // A written table page has 0 in its first spare byte; the other lanes'
+    // pages list nothing.
+    page[g.page_words] = 0;
+    Bytes empty(g.PageBytes(), 0xFF);
+    empty[g.page_words] = 0;
+    for (int lane = 0; lane < 4; ++lane) h.SetDevicePage(lane, 0, tablePage, lane == 1 ? page : empty);
     EXPECT_FALSE(h.Detect());
     const auto& table = h.PowerUpTable();
     for (std::uint32_t b = 0; b < g.dev_blocks; ++b)
