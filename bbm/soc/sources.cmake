@@ -20,3 +20,9 @@ list(APPEND MODULE_SOURCES
   bbm/soc/BBMgr_MPF_MECC.cpp
   bbm/soc/BBMgr_NFC_GMPF_LinBBT.cpp
 )
+# The i.MX31/i.MX51 skip layouts with the boot table in the top blocks.
+list(APPEND MODULE_SOURCES
+  bbm/soc/ImxBootSkip.cpp
+  bbm/soc/BBMgr_Skip_MX31.cpp
+  bbm/soc/BBMgr_Skip_MX51.cpp
+)
