@@ -11,9 +11,14 @@ namespace {
 
 void WholeDeviceImage(schemetest::SchemeCase& c) { c.imageBlocks = c.geo.dev_blocks; }
 
+// The records name blocks 1 and 2; on Skip_MX51 block 2's page 0 is the
+// "BADT" page, whose signature the image carries.
 std::function<void(schemetest::SchemeHarness&)> TableIn(const imxboot::Shape& shape)
 {
-    return [shape](schemetest::SchemeHarness& h) { imxboot::PrepareTable(h, shape, imxboot::Used({1, 2})); };
+    return [shape](schemetest::SchemeHarness& h) {
+        imxboot::PrepareTable(h, shape, imxboot::Used({1, 2}));
+        imxboot::TagPage(h, 2, "BADT");
+    };
 }
 
 }  // namespace

@@ -128,18 +128,31 @@ inline std::vector<std::uint32_t> LaneMap(const Geometry& g, const std::vector<s
 // The lane's copy of the table before the scheme's own fields and codes:
 // the image's table with the first block, the count and the used records'
 // block fields of the lane.
-inline Bytes CommonFields(SchemeHarness& h, const Shape& s, const Records& r, const std::vector<std::uint32_t>& bad)
+inline Bytes CommonFields(const Bytes& image, const Geometry& g, const Shape& s, const Records& r,
+                          const std::vector<std::uint32_t>& bad)
 {
-    const Geometry& g = h.Case().geo;
     const auto map = LaneMap(g, bad);
-    const auto& img = h.Host().Image();
-    const auto at = img.begin() + static_cast<std::ptrdiff_t>(BlockStart(g, g.dev_blocks - 4));
+    const auto at = image.begin() + static_cast<std::ptrdiff_t>(BlockStart(g, g.dev_blocks - 4));
     Bytes t(at, at + static_cast<std::ptrdiff_t>(s.tablePages * g.PageBytes()));
     SetLe32(&t[52], map[g.dev_blocks - g.blk_bad_max - 4]);
     SetLe32(&t[68], static_cast<std::uint32_t>(bad.size()));
     for (std::uint32_t i = 0; i < 16; ++i)
         if (r.use[i] != kUnused) SetLe32(&t[BlockAt(s, i)], map[r.block[i]]);
     return t;
+}
+
+inline Bytes CommonFields(SchemeHarness& h, const Shape& s, const Records& r, const std::vector<std::uint32_t>& bad)
+{
+    return CommonFields(h.Host().Image(), h.Case().geo, s, r, bad);
+}
+
+// Page 0 of `block` in the host's image starts with `tag`.
+inline void TagPage(SchemeHarness& h, std::uint32_t block, const char* tag)
+{
+    const Geometry& g = h.Case().geo;
+    Bytes img = h.Host().Image();
+    std::copy(tag, tag + 4, img.begin() + static_cast<std::ptrdiff_t>(BlockStart(g, block)));
+    h.Host().SetImage(img, g.PageBytes(), g.pages_per_blk);
 }
 
 // The i.MX51 chunk code by its definition: the 524 bytes in swapped pairs,
@@ -188,6 +201,31 @@ inline void PutMx51Parity(Bytes& page, std::size_t chunk)
 {
     const Bytes p = Mx51Parity(page.data() + chunk);
     std::copy(p.begin(), p.end(), page.begin() + static_cast<std::ptrdiff_t>(chunk + 524));
+}
+
+// The i.MX51 lane table: the common fields, 02 00 00 CB at 40, 1 at 56
+// and 60, the parity of the two chunks.
+inline Bytes Mx51LaneTable(const Bytes& image, const Geometry& g, const Records& r, const std::vector<std::uint32_t>& bad)
+{
+    Bytes t = CommonFields(image, g, kMx51Shape, r, bad);
+    const std::uint8_t fixed[] = {0x02, 0x00, 0x00, 0xCB};
+    std::copy(std::begin(fixed), std::end(fixed), t.begin() + 40);
+    SetLe32(&t[56], 1);
+    SetLe32(&t[60], 1);
+    PutMx51Parity(t, 0);
+    PutMx51Parity(t, 538);
+    return t;
+}
+
+// The lane's "BADT" page: the image page, and with bad blocks listed the
+// count, as many blocks as fit before byte 524 and the chunk's parity.
+inline Bytes Mx51BadtPage(Bytes p, const std::vector<std::uint32_t>& bad)
+{
+    if (bad.empty()) return p;
+    SetLe32(&p[4], static_cast<std::uint32_t>(bad.size()));
+    for (std::size_t i = 0; i < bad.size() && 8 + 4 * i + 4 <= 524; ++i) SetLe32(&p[8 + 4 * i], bad[i]);
+    PutMx51Parity(p, 0);
+    return p;
 }
 
 // The i.MX31 NFC codes of sectors 0 .. 11 of an eight-page table.
