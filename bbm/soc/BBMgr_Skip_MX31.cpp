@@ -5,7 +5,7 @@
 #include "PageBytes.h"
 #include "ose.h"
 
-static const char* const kSrc = "bbm\\BBMgr_Skip_MX31";
+static const char* const kSrc = BBMgr_Skip_MX31::kLayout.src;
 
 BB_SCHEME_REGISTER(BBMgr_Skip_MX31, 38, 0x86, "Skip_MX31")
 
@@ -18,10 +18,10 @@ namespace {
 //                512 .. 514 spare bytes the short code covers
 //                518 .. 520 code of the data (low, middle, high byte)
 //                521 .. 522 code of bytes 512 .. 514 (low, high byte)
-constexpr ImxBootLayout kLayout = {kSrc, "Skip_MX31", 2048, 64, 8, boottable::kSpare16, true};
+
 constexpr std::uint32_t kSectorBytes = 528;
 constexpr std::uint32_t kCodedSectors = 12;
-static_assert(4 * kSectorBytes == kLayout.mainBytes + kLayout.spareBytes);
+static_assert(4 * kSectorBytes == BBMgr_Skip_MX31::kLayout.mainBytes + BBMgr_Skip_MX31::kLayout.spareBytes);
 constexpr std::uint32_t kDataCodeAt = 518;
 constexpr std::uint32_t kSpareCodeAt = 521;
 constexpr std::uint32_t kSpareCovered = 512;
@@ -33,15 +33,7 @@ constexpr std::uint32_t kMarkOffsetMainWords = 2048;
 
 }  // namespace
 
-BBMgr_Skip_MX31::BBMgr_Skip_MX31(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-                                 unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
-                                 FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
-                                 unsigned long die_img_start_addr, unsigned long die_end_addr,
-                                 unsigned long die_img_end_addr, unsigned long dev_max_img_size,
-                                 unsigned long bb_mark_offset)
-    : ImxBootSkipBase(kLayout, dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
-                      dev_word_bits, die_start_addr, die_img_start_addr, die_end_addr, die_img_end_addr,
-                      dev_max_img_size, bb_mark_offset)
+void BBMgr_Skip_MX31::ReadSettings()
 {
     unsigned long v = 0;
     if (m_flashapi_p->SettingValueGet("Bad Block Marker Offset", &v) && v == kMarkOffsetSetting) {

@@ -7,15 +7,23 @@
 
 class BBMgr_Skip_MX31 : public ImxBootSkipBase {
 public:
-    BBMgr_Skip_MX31(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-                    unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
-                    FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
-                    unsigned long die_img_start_addr, unsigned long die_end_addr, unsigned long die_img_end_addr,
-                    unsigned long dev_max_img_size, unsigned long bb_mark_offset);
+    static constexpr ImxBootLayout kLayout = {"bbm\\BBMgr_Skip_MX31", "Skip_MX31", 2048, 64, 8,
+                                              boottable::kSpare16, true};
+
+    // The fourteen constructor arguments of BadBlockMgr, passed on; then
+    // "Bad Block Marker Offset" read.
+    template <class... Args>
+    explicit BBMgr_Skip_MX31(Args... args) : ImxBootSkipBase(kLayout, args...)
+    {
+        ReadSettings();
+    }
     ~BBMgr_Skip_MX31() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_Skip_MX31>(params); }
 
 protected:
     void PatchLaneTable(int lane, std::uint8_t* copy) override;
+
+private:
+    void ReadSettings();
 };

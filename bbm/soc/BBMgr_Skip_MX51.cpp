@@ -10,7 +10,7 @@
 #include "SpecialMark.h"
 #include "ose.h"
 
-static const char* const kSrc = "bbm\\BBMgr_Skip_MX51";
+static const char* const kSrc = BBMgr_Skip_MX51::kLayout.src;
 
 BB_SCHEME_REGISTER(BBMgr_Skip_MX51, 64, 0xb1, "Skip_MX51")
 
@@ -30,7 +30,7 @@ using namespace boottable;
 //              96 ..       records (page byte = data offset, + 26 from 512)
 //              524 .. 537  BCH parity of bytes 0 .. 523 (chunk 0)
 //              538 .. 1061 chunk 1, its parity at 1062 .. 1075
-constexpr ImxBootLayout kLayout = {kSrc, "Skip_MX51", 4096, 224, 4, kSpare26, false};
+
 constexpr std::uint32_t kMarkerWordAt = 40;
 constexpr std::uint32_t kMarkerWord = 0xCB000002;
 constexpr std::uint32_t kOneAt = 56;
@@ -69,15 +69,7 @@ void PutChunkParity(std::uint8_t* page, std::uint32_t chunk)
 
 }  // namespace
 
-BBMgr_Skip_MX51::BBMgr_Skip_MX51(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-                                 unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
-                                 FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
-                                 unsigned long die_img_start_addr, unsigned long die_end_addr,
-                                 unsigned long die_img_end_addr, unsigned long dev_max_img_size,
-                                 unsigned long bb_mark_offset)
-    : ImxBootSkipBase(kLayout, dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
-                      dev_word_bits, die_start_addr, die_img_start_addr, die_end_addr, die_img_end_addr,
-                      dev_max_img_size, bb_mark_offset)
+void BBMgr_Skip_MX51::ReadSettings()
 {
     dbgprintf("page pattern: %d + %d\n", static_cast<int>(m_main_bytes), static_cast<int>(m_spare_bytes));
     unsigned long v = 0;

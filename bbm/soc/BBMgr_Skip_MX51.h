@@ -8,11 +8,16 @@
 
 class BBMgr_Skip_MX51 : public ImxBootSkipBase {
 public:
-    BBMgr_Skip_MX51(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-                    unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
-                    FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
-                    unsigned long die_img_start_addr, unsigned long die_end_addr, unsigned long die_img_end_addr,
-                    unsigned long dev_max_img_size, unsigned long bb_mark_offset);
+    static constexpr ImxBootLayout kLayout = {"bbm\\BBMgr_Skip_MX51", "Skip_MX51", 4096, 224, 4,
+                                              boottable::kSpare26, false};
+
+    // The fourteen constructor arguments of BadBlockMgr, passed on; then
+    // the page shape traced and "Bad Block Marker Offset" read.
+    template <class... Args>
+    explicit BBMgr_Skip_MX51(Args... args) : ImxBootSkipBase(kLayout, args...)
+    {
+        ReadSettings();
+    }
     ~BBMgr_Skip_MX51() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_Skip_MX51>(params); }
@@ -31,6 +36,7 @@ protected:
     void PatchLaneTable(int lane, std::uint8_t* copy) override;
 
 private:
+    void ReadSettings();
     void FindBadBlockPage();
     void MakeMarkArray();
     // The lane's "BADT" page built in its buffer from the image page; false

@@ -6,6 +6,7 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <random>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -275,6 +276,87 @@ inline void ExpectBootBlocks(SchemeHarness& h, const Shape& s, const std::array<
             }
         }
     }
+}
+
+// A case of the scheme whose image covers the whole device.
+inline SchemeCase WholeImage(unsigned long id, std::string name, Geometry g, skiptest::BadLists bad = {})
+{
+    return skiptest::MakeCase(std::move(name), id, g, g.dev_blocks, std::move(bad));
+}
+
+// Random bad blocks, ascending, on every lane: exactly B on `fullLane`, up
+// to B on the others.
+inline skiptest::BadLists RandomLanes(unsigned seed, const Geometry& g, int fullLane)
+{
+    std::mt19937 rng(seed);
+    skiptest::BadLists bad;
+    for (int lane = 0; lane < 4; ++lane) {
+        const std::uint32_t n =
+            lane == fullLane ? g.blk_bad_max : static_cast<std::uint32_t>(rng() % (g.blk_bad_max + 1));
+        bad[lane] = skiptest::Sorted(schemetest::RandomBlocks(rng, 1, g.dev_blocks, n));
+    }
+    return bad;
+}
+
+// "Bad Block Marker Offset" at construction: accepted with this mark
+// offset, or refused (error 553) by `unit`.
+struct MarkOffsetRow {
+    const char* name;
+    Geometry geo;
+    unsigned long value;
+    int error;
+    std::uint32_t offset;
+};
+
+inline void ExpectMarkOffset(unsigned long id, const std::string& unit, const MarkOffsetRow& row)
+{
+    SchemeCase c = WholeImage(id, row.name, row.geo);
+    c.settings.push_back({"Bad Block Marker Offset", row.value});
+    SchemeHarness h(c);
+    const Outcome e = OutcomeOf([&] { h.Construct(); });
+    EXPECT_EQ(e.code, row.error) << row.name;
+    if (row.error) {
+        EXPECT_EQ(e.text, "Invalid setting for \"BB Marker Offset\"") << row.name;
+        EXPECT_EQ(e.file, unit) << row.name;
+    } else {
+        EXPECT_EQ(h.Scheme()->GetBadBlockMarkOffset(), row.offset) << row.name;
+    }
+    schemetest::ExpectClean(h);
+}
+
+// A table or host Initialize takes or refuses: the error (0 none) and its
+// text; a refusal is named after `unit`.
+struct TableRow {
+    const char* name;
+    Geometry geo;
+    std::uint32_t signature;
+    Records records;
+    std::size_t workArea;        // 0: five copies
+    std::uint32_t imageBlocks;   // 0: the whole device
+    int code;
+    const char* text;
+};
+
+template <class After>
+void ExpectTableOutcome(unsigned long id, const std::string& unit, const Shape& s, const TableRow& row, After&& after)
+{
+    SchemeCase c = WholeImage(id, row.name, row.geo);
+    if (row.imageBlocks) c.imageBlocks = row.imageBlocks;
+    SchemeHarness h(c);
+    // An image short of block N - 4: the host delivers no table bytes.
+    if (row.imageBlocks)
+        h.Host().SetWorkSpaceSize(5u * s.tablePages * row.geo.PageBytes());
+    else
+        PrepareTable(h, s, row.records, row.signature, row.workArea);
+    h.Construct();
+    const Outcome e = OutcomeOf([&] { h.Initialize(); });
+    EXPECT_EQ(e.code, row.code) << row.name;
+    EXPECT_EQ(e.text, row.text) << row.name;
+    if (row.code) {
+        EXPECT_EQ(e.file, unit) << row.name;
+    }
+    after(h);
+    schemetest::ExpectClean(h);
 }
 
 }  // namespace imxboot

@@ -12,8 +12,6 @@ namespace {
 using namespace imxboot;
 using skiptest::BadLists;
 
-constexpr skiptest::CaseFor Case{kMx31};
-
 // N = 32, B = 8: data 0 .. 19, reserve 20 .. 27 (20 .. 23 mapped), boot 28 .. 31.
 const Geometry kGeo = Mx31Geometry(32, 8);
 
@@ -26,9 +24,11 @@ Records TestRecords()
     return r;
 }
 
-SchemeCase WholeImage(std::string name, Geometry g, BadLists bad = {}, unsigned lanes = 0xF)
+const std::string kUnit = "bbm\\BBMgr_Skip_MX31";
+
+SchemeCase WholeImage(std::string name, Geometry g, BadLists bad = {})
 {
-    return Case(std::move(name), g, g.dev_blocks, std::move(bad), lanes);
+    return imxboot::WholeImage(kMx31, std::move(name), g, std::move(bad));
 }
 
 TEST(Mx31Table, EachLanesPagesByteForByte)
@@ -130,57 +130,26 @@ TEST(Mx31Layout, ReadBackSkipsTheUnmappedReserve)
 
 TEST(Mx31Settings, MarkOffsetSetting)
 {
-    struct Row {
-        const char* name;
-        Geometry geo;
-        unsigned long value;
-        int error;                 // 0: accepted
-        std::uint32_t offset;      // mark offset when accepted
-    };
-    const Row rows[] = {
+    const MarkOffsetRow rows[] = {
         {"one_on_2k", kGeo, 1, 0, 48},
         {"zero_on_2k", kGeo, 0, 0, 0},
         {"two_on_2k", kGeo, 2, 0, 0},
         {"one_on_this_part", Mx51Geometry(32, 8), 1, 553, 0},
         {"zero_on_this_part", Mx51Geometry(32, 8), 0, 0, 0},
     };
-    for (const Row& row : rows) {
-        SchemeCase c = WholeImage(row.name, row.geo);
-        c.settings.push_back({"Bad Block Marker Offset", row.value});
-        SchemeHarness h(c);
-        const Outcome e = OutcomeOf([&] { h.Construct(); });
-        EXPECT_EQ(e.code, row.error) << row.name;
-        if (row.error) {
-            EXPECT_EQ(e.text, "Invalid setting for \"BB Marker Offset\"") << row.name;
-            EXPECT_EQ(e.file, "bbm\\BBMgr_Skip_MX31");
-        } else {
-            EXPECT_EQ(h.Scheme()->GetBadBlockMarkOffset(), row.offset) << row.name;
-        }
-        schemetest::ExpectClean(h);
-    }
+    for (const MarkOffsetRow& row : rows) ExpectMarkOffset(kMx31, kUnit, row);
 }
 
 // Initialize refuses what the table or the host cannot give.
 TEST(Mx31Refusals, TablesGeometriesAndWorkAreas)
 {
-    struct Row {
-        const char* name;
-        Geometry geo;
-        std::uint32_t signature;
-        Records records;
-        std::size_t workArea;   // 0: five copies
-        std::uint32_t imageBlocks;   // 0: the whole device
-        int code;
-        const char* text;
-    };
-    Records far = Used({5, 32});
     Records farUnused = Used({5});
     farUnused.block[3] = 40;
     const std::size_t copies = 5 * 8 * 2112;
-    const Row rows[] = {
+    const TableRow rows[] = {
         {"accepted", kGeo, 0x400DB1B1, farUnused, 0, 0, 0, ""},
         {"wrong_signature", kGeo, 0x400DB1B0, Used({5}), 0, 0, 40, ""},
-        {"record_past_the_device", kGeo, 0x400DB1B1, far, 0, 0, 40, ""},
+        {"record_past_the_device", kGeo, 0x400DB1B1, Used({5, 32}), 0, 0, 40, ""},
         {"work_area_short", kGeo, 0x400DB1B1, Used({5}), copies - 1, 0, 553,
          "Host work area too small for the boot table copies"},
         {"image_short_of_the_table", kGeo, 0x400DB1B1, Used({5}), 0, 28, 40, ""},
@@ -189,25 +158,7 @@ TEST(Mx31Refusals, TablesGeometriesAndWorkAreas)
         {"no_room_for_the_reserve", Mx31Geometry(12, 8), 0x400DB1B1, Used({5}), 0, 0, 553,
          "Too few blocks for the reserve and the boot blocks"},
     };
-    for (const Row& row : rows) {
-        SchemeCase c = WholeImage(row.name, row.geo);
-        if (row.imageBlocks) c.imageBlocks = row.imageBlocks;
-        SchemeHarness h(c);
-        if (row.imageBlocks) {
-            // The table block lies past the image: the host delivers nothing.
-            h.Host().SetWorkSpaceSize(copies);
-        } else {
-            PrepareTable(h, kMx31Shape, row.records, row.signature, row.workArea);
-        }
-        h.Construct();
-        const Outcome e = OutcomeOf([&] { h.Initialize(); });
-        EXPECT_EQ(e.code, row.code) << row.name;
-        EXPECT_EQ(e.text, row.text) << row.name;
-        if (row.code) {
-            EXPECT_EQ(e.file, "bbm\\BBMgr_Skip_MX31") << row.name;
-        }
-        schemetest::ExpectClean(h);
-    }
+    for (const TableRow& row : rows) ExpectTableOutcome(kMx31, kUnit, kMx31Shape, row, [](SchemeHarness&) {});
 }
 
 // Random bad blocks on 2 KB devices, lanes with exactly B included: the
@@ -216,13 +167,8 @@ class Mx31Random : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(Mx31Random, Invariants)
 {
-    std::mt19937 rng(GetParam());
     const Geometry g = Mx31Geometry(40, 6);
-    BadLists bad;
-    for (std::size_t lane = 0; lane < 4; ++lane) {
-        const std::uint32_t n = lane == 0 ? g.blk_bad_max : static_cast<std::uint32_t>(rng() % (g.blk_bad_max + 1));
-        bad[lane] = skiptest::Sorted(schemetest::RandomBlocks(rng, 1, g.dev_blocks, n));
-    }
+    const BadLists bad = RandomLanes(GetParam(), g, 0);
     SchemeHarness h(WholeImage("random " + std::to_string(GetParam()), g, bad));
     const Records r = Used({1, 2, 30, 39});
     PrepareTable(h, kMx31Shape, r);

@@ -14,14 +14,14 @@ namespace {
 using namespace imxboot;
 using skiptest::BadLists;
 
-constexpr skiptest::CaseFor Case{kMx51};
-
 // N = 32, B = 8: data 0 .. 19, reserve 20 .. 27 (20 .. 23 mapped), boot 28 .. 31.
 const Geometry kGeo = Mx51Geometry(32, 8);
 
-SchemeCase WholeImage(std::string name, Geometry g, BadLists bad = {}, unsigned lanes = 0xF)
+const std::string kUnit = "bbm\\BBMgr_Skip_MX51";
+
+SchemeCase WholeImage(std::string name, Geometry g, BadLists bad = {})
 {
-    return Case(std::move(name), g, g.dev_blocks, std::move(bad), lanes);
+    return imxboot::WholeImage(kMx51, std::move(name), g, std::move(bad));
 }
 
 Bytes LaneTable(SchemeHarness& h, const Records& r, const std::vector<std::uint32_t>& bad)
@@ -193,32 +193,12 @@ TEST(Mx51Layout, ReserveStartOfAFullLaneIsNotProgrammedOverTheFirstBootBlock)
 
 TEST(Mx51Settings, MarkOffsetByMainArea)
 {
-    struct Row {
-        const char* name;
-        Geometry geo;
-        unsigned long value;
-        int error;
-        std::uint32_t offset;
-    };
-    const Row rows[] = {
+    const MarkOffsetRow rows[] = {
         {"0", kGeo, 0, 0, 0},     {"1", kGeo, 1, 0, 0},     {"2", kGeo, 2, 0, 96},
         {"3", kGeo, 3, 0, 183},   {"7", kGeo, 7, 0, 0},     {"0_on_2k", Mx31Geometry(32, 8), 0, 553, 0},
         {"2_on_2k", Mx31Geometry(32, 8), 2, 553, 0},        {"1_on_2k", Mx31Geometry(32, 8), 1, 0, 0},
     };
-    for (const Row& row : rows) {
-        SchemeCase c = WholeImage(row.name, row.geo);
-        c.settings.push_back({"Bad Block Marker Offset", row.value});
-        SchemeHarness h(c);
-        const Outcome e = OutcomeOf([&] { h.Construct(); });
-        EXPECT_EQ(e.code, row.error) << row.name;
-        if (row.error) {
-            EXPECT_EQ(e.text, "Invalid setting for \"BB Marker Offset\"") << row.name;
-            EXPECT_EQ(e.file, "bbm\\BBMgr_Skip_MX51") << row.name;
-        } else {
-            EXPECT_EQ(h.Scheme()->GetBadBlockMarkOffset(), row.offset) << row.name;
-        }
-        schemetest::ExpectClean(h);
-    }
+    for (const MarkOffsetRow& row : rows) ExpectMarkOffset(kMx51, kUnit, row);
 }
 
 TEST(Mx51Settings, MarkArray)
@@ -265,46 +245,31 @@ TEST(Mx51Settings, MarkArray)
 
 TEST(Mx51Refusals, TablesGeometriesAndWorkAreas)
 {
-    struct Row {
-        const char* name;
-        Geometry geo;
-        std::uint32_t signature;
-        Records records;
-        std::size_t workArea;
-        int code;
-        const char* text;
-    };
     const std::size_t copies = 5 * 4 * 4320;
     Records farUnused = Used({5});
     farUnused.block[4] = 99;
-    const Row rows[] = {
-        {"accepted", kGeo, 0x400DB1B1, farUnused, 0, 0, ""},
-        {"wrong_signature", kGeo, 0xB1B10D40, Used({5}), 0, 40, ""},
-        {"record_past_the_device", kGeo, 0x400DB1B1, Used({5, 32}), 0, 40, ""},
-        {"work_area_short", kGeo, 0x400DB1B1, Used({5}), copies - 4, 553,
+    const TableRow rows[] = {
+        {"accepted", kGeo, 0x400DB1B1, farUnused, 0, 0, 0, ""},
+        {"wrong_signature", kGeo, 0xB1B10D40, Used({5}), 0, 0, 40, ""},
+        {"record_past_the_device", kGeo, 0x400DB1B1, Used({5, 32}), 0, 0, 40, ""},
+        {"work_area_short", kGeo, 0x400DB1B1, Used({5}), copies - 4, 0, 553,
          "Host work area too small for the boot table copies"},
-        {"2k_pages", Mx31Geometry(32, 8), 0x400DB1B1, Used({5}), 0, 40, ""},
-        {"16_bit_bus", Geometry::Bus16(32, 6), 0x400DB1B1, Used({5}), 0, 40, ""},
+        {"image_short_of_the_table", kGeo, 0x400DB1B1, Used({5}), 0, 28, 40, ""},
+        {"2k_pages", Mx31Geometry(32, 8), 0x400DB1B1, Used({5}), 0, 0, 40, ""},
+        {"16_bit_bus", Geometry::Bus16(32, 6), 0x400DB1B1, Used({5}), 0, 0, 40, ""},
     };
-    for (const Row& row : rows) {
+    for (const TableRow& row : rows) {
         ose_sim::ConsoleClear();
-        SchemeHarness h(WholeImage(row.name, row.geo));
-        PrepareTable(h, kMx51Shape, row.records, row.signature, row.workArea);
-        h.Construct();
-        const Outcome e = OutcomeOf([&] { h.Initialize(); });
-        EXPECT_EQ(e.code, row.code) << row.name;
-        EXPECT_EQ(e.text, row.text) << row.name;
-        if (row.code) {
-            EXPECT_EQ(e.file, "bbm\\BBMgr_Skip_MX51") << row.name;
-        }
-        const bool wrongSignature = row.signature != 0x400DB1B1;
-        EXPECT_EQ(skiptest::LogHas(h.Host().JobLog(), "Wrong QRT Signature in data file"), wrongSignature) << row.name;
-        EXPECT_EQ(skiptest::ConsoleCount("Wrong QRT Signature."), wrongSignature ? 1u : 0u) << row.name;
-        const bool wrongPage = row.geo.page_words != 4096;
-        EXPECT_EQ(skiptest::ConsoleCount("BBM Skip_MX51 only support device with 4096 + 224 bytes page size."),
-                  wrongPage ? 1u : 0u)
-            << row.name;
-        schemetest::ExpectClean(h);
+        ExpectTableOutcome(kMx51, kUnit, kMx51Shape, row, [&](SchemeHarness& h) {
+            const bool wrongSignature = row.signature != 0x400DB1B1;
+            EXPECT_EQ(skiptest::LogHas(h.Host().JobLog(), "Wrong QRT Signature in data file"), wrongSignature)
+                << row.name;
+            EXPECT_EQ(skiptest::ConsoleCount("Wrong QRT Signature."), wrongSignature ? 1u : 0u) << row.name;
+            const bool wrongPage = row.geo.page_words != 4096;
+            EXPECT_EQ(skiptest::ConsoleCount("BBM Skip_MX51 only support device with 4096 + 224 bytes page size."),
+                      wrongPage ? 1u : 0u)
+                << row.name;
+        });
     }
 }
 
@@ -328,13 +293,8 @@ class Mx51Random : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(Mx51Random, Invariants)
 {
-    std::mt19937 rng(GetParam());
     const Geometry g = Mx51Geometry(24, 4);
-    BadLists bad;
-    for (std::size_t lane = 0; lane < 4; ++lane) {
-        const std::uint32_t n = lane == 1 ? g.blk_bad_max : static_cast<std::uint32_t>(rng() % (g.blk_bad_max + 1));
-        bad[lane] = skiptest::Sorted(schemetest::RandomBlocks(rng, 1, g.dev_blocks, n));
-    }
+    const BadLists bad = RandomLanes(GetParam(), g, 1);
     SchemeHarness h(WholeImage("random " + std::to_string(GetParam()), g, bad));
     const Records r = Used({1, 3, 23, 9});
     PrepareTable(h, kMx51Shape, r);
