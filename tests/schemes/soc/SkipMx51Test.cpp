@@ -243,6 +243,22 @@ TEST(Mx51Settings, MarkArray)
     }
 }
 
+TEST(Mx51Settings, MarkArrayOnA16BitBusTestsWholeWords)
+{
+    // 2048 + 112 words of 16 bits: this part's page bytes on a 16-bit bus.
+    const Geometry g{32, 8, 2048, 112, 16, 8};
+    SchemeCase c = WholeImage("16-bit", g);
+    c.settings = {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 7}};
+    SchemeHarness h(c);
+    PrepareTable(h, kMx51Shape, Used({5}));
+    h.Construct();
+    h.Initialize();
+    const unsigned short* codes = h.Scheme()->GetSpecialBBmark();
+    ASSERT_NE(codes, nullptr);
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(codes[i], i == 199 ? 15 : (i == 0 || i == 7) ? 1 : 0) << "entry " << i;
+    schemetest::ExpectClean(h);
+}
+
 TEST(Mx51Refusals, TablesGeometriesAndWorkAreas)
 {
     const std::size_t copies = 5 * 4 * 4320;
