@@ -1,4 +1,4 @@
-// The i.MX51 NFC BCH-8 chunk code: the Part-independent long division in
+// The i.MX51 NFC BCH-8 chunk code: an independent long division in
 // the controller's message order, the known answers, the codeword the
 // chunk and its parity form together, and the shared encoder's generator
 // against the generator as its coefficients are written out.
