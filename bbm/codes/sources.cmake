@@ -29,4 +29,5 @@ list(APPEND MODULE_SOURCES
 list(APPEND MODULE_SOURCES
   bbm/codes/Imx51Bch4.cpp
   bbm/codes/GraylindRs.cpp
+  bbm/codes/ImxNfcBch.cpp
 )

@@ -2,7 +2,8 @@
 // bad blocks, and the placement rule of the blocks that carry it. Schemes
 // that patch the page per socket share these offsets.
 //
-// The page is read as 528-byte sectors, 512 data bytes then a spare:
+// The page is read as sectors of 512 data bytes then a spare (16 bytes in
+// the 528-byte sectors drawn here; the i.MX51 layout has 26):
 //
 //   page byte  0        512        528             1040        1056
 //              | data 0 | spare 0  | data 1        | spare 1   | ...
@@ -34,11 +35,14 @@ inline constexpr std::uint32_t kRecords = 16;
 inline constexpr std::uint32_t kRecordUseWord = 4;
 inline constexpr std::uint32_t kRecordBlockField = 8;
 inline constexpr std::uint32_t kRecordUnused = 255;
+// The header's first four bytes, B1 B1 0D 40.
+inline constexpr std::uint32_t kSignature = 0x400DB1B1;
 
 // Sector shape of the page: data bytes, and the spare that follows them.
 inline constexpr std::uint32_t kSectorDataBytes = 512;
-// The first sector's spare in the 512 + 16 interleave.
+// The first sector's spare in the 512 + 16 and 512 + 26 interleaves.
 inline constexpr std::uint32_t kSpare16 = 16;
+inline constexpr std::uint32_t kSpare26 = 26;
 
 // Data offset of record i's field at byte `field` of the record.
 constexpr std::uint32_t RecordOffset(std::uint32_t i, std::uint32_t field)

@@ -1,0 +1,37 @@
+#include "ImxNfcBch.h"
+
+#include <array>
+
+#include "Bch.h"
+#include "BchCodes.h"
+
+namespace codes {
+
+bool PairSwappedComplementedParity(const BchEncoder& encoder, std::span<const std::uint8_t> data,
+                                   std::span<std::uint8_t> parity)
+{
+    std::array<std::uint8_t, BchEncoder::kMaxParityBits / 8> stream{};
+    if (data.size() % 2 || parity.size() % 2 || parity.size() < encoder.ParityBytes() || parity.size() > stream.size())
+        return false;
+    BchEncoder::Remainder r(encoder);
+    for (std::size_t i = 0; i < data.size(); i += 2) {
+        r.PushMsbFirst(static_cast<std::uint8_t>(~data[i + 1]));
+        r.PushMsbFirst(static_cast<std::uint8_t>(~data[i]));
+    }
+    // Coefficients from the highest down, then 0 bits that the complement
+    // turns into the 1-bit padding.
+    r.ReadMsbFirst(std::span<std::uint8_t>(stream.data(), encoder.ParityBytes()));
+    for (std::size_t k = 0; k < parity.size(); k += 2) {
+        parity[k] = static_cast<std::uint8_t>(~stream[k + 1]);
+        parity[k + 1] = static_cast<std::uint8_t>(~stream[k]);
+    }
+    return true;
+}
+
+}  // namespace codes
+
+void ECC_Skip_MX51_14BYTE(const unsigned char* data, unsigned char* parity)
+{
+    codes::PairSwappedComplementedParity(codes::Bch13T8Encoder(), std::span<const std::uint8_t>(data, kMx51ChunkBytes),
+                                         std::span<std::uint8_t>(parity, kMx51ParityBytes));
+}
