@@ -24,10 +24,7 @@ list(APPEND MODULE_SOURCES
   bbm/codes/Hamming3Byte.cpp
   bbm/codes/FennardEcc.cpp
   bbm/codes/SpareGen.cpp
-)
-# The i.MX51 4-bit BCH code of the 2 KB-page boot layout.
-list(APPEND MODULE_SOURCES
-  bbm/codes/Imx51Bch4.cpp
   bbm/codes/GraylindRs.cpp
   bbm/codes/ImxNfcBch.cpp
+  bbm/codes/Imx51Bch4.cpp
 )

@@ -23,6 +23,7 @@ list(APPEND MODULE_SOURCES
 # The i.MX51 skip layout for 2 KB pages with the flash bad-block table.
 list(APPEND MODULE_SOURCES
   bbm/soc/BBMgr_Skip_iMX51_2Kpage.cpp
+)
 # The i.MX31/i.MX51 skip layouts with the boot table in the top blocks.
 list(APPEND MODULE_SOURCES
   bbm/soc/ImxBootSkip.cpp
