@@ -4,6 +4,7 @@
 
 #include "Bch.h"
 #include "BchCodes.h"
+#include "MtkBch.h"
 
 namespace codes {
 
@@ -34,4 +35,15 @@ void ECC_Skip_MX51_14BYTE(const unsigned char* data, unsigned char* parity)
 {
     codes::PairSwappedComplementedParity(codes::Bch13T8Encoder(), std::span<const std::uint8_t>(data, kMx51ChunkBytes),
                                          std::span<std::uint8_t>(parity, kMx51ParityBytes));
+}
+
+// The same code as the MTK 4-bit sector code (same field, same strength):
+// one encoder serves both; only the packing differs.
+const codes::BchEncoder& imx51bch4::Encoder() { return codes::MtkBch4Encoder(); }
+
+void ECC_Skip_iMX51_8BYTE(const unsigned char* data, unsigned char* parity)
+{
+    codes::PairSwappedComplementedParity(imx51bch4::Encoder(),
+                                         std::span<const std::uint8_t>(data, imx51bch4::kDataBytes),
+                                         std::span<std::uint8_t>(parity, imx51bch4::kParityBytes));
 }

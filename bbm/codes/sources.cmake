@@ -26,5 +26,4 @@ list(APPEND MODULE_SOURCES
   bbm/codes/SpareGen.cpp
   bbm/codes/GraylindRs.cpp
   bbm/codes/ImxNfcBch.cpp
-  bbm/codes/Imx51Bch4.cpp
 )

@@ -8,7 +8,7 @@
 #include "BBSchemeRegistry.h"
 #include "CellTable.h"
 #include "ImxNfcBbt.h"
-#include "Imx51Bch4.h"
+#include "ImxNfcBch.h"
 #include "SchemeHostMem.h"
 #include "ose.h"
 

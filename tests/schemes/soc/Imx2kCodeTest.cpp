@@ -10,7 +10,7 @@
 #include "Bch.h"
 #include "BchCodes.h"
 #include "Imx2kTestUtil.h"
-#include "Imx51Bch4.h"
+#include "ImxNfcBch.h"
 
 namespace {
 
@@ -86,17 +86,24 @@ TEST(Imx51Bch4, ChunkAndParityReadAsTheControllerDoesAreACodeword)
     for (int v : Mod(read, FromHex(kGeneratorHex))) EXPECT_EQ(v, 0);
 }
 
+bool Pack(const codes::BchEncoder& enc, const std::uint8_t* data, std::size_t dataBytes, std::uint8_t* parity,
+          std::size_t parityBytes)
+{
+    return codes::PairSwappedComplementedParity(enc, std::span<const std::uint8_t>(data, dataBytes),
+                                                std::span<std::uint8_t>(parity, parityBytes));
+}
+
 TEST(Imx51Bch4, AdapterRefusesSizesOutsideItsShape)
 {
     Bytes d(520, 0);
     Bytes p(8, 0x5A);
-    EXPECT_FALSE(imx51bch4::PairSwappedParity(imx51bch4::Encoder(), d.data(), 519, p.data(), 8));
-    EXPECT_FALSE(imx51bch4::PairSwappedParity(imx51bch4::Encoder(), d.data(), 520, p.data(), 6));
-    EXPECT_FALSE(imx51bch4::PairSwappedParity(imx51bch4::Encoder(), d.data(), 520, p.data(), 7));
+    EXPECT_FALSE(Pack(imx51bch4::Encoder(), d.data(), 519, p.data(), 8));
+    EXPECT_FALSE(Pack(imx51bch4::Encoder(), d.data(), 520, p.data(), 6));
+    EXPECT_FALSE(Pack(imx51bch4::Encoder(), d.data(), 520, p.data(), 7));
     EXPECT_EQ(p, Bytes(8, 0x5A));
     // A longer parity field is padded with 0xFF.
     Bytes wide(10, 0);
-    ASSERT_TRUE(imx51bch4::PairSwappedParity(imx51bch4::Encoder(), d.data(), 520, wide.data(), 10));
+    ASSERT_TRUE(Pack(imx51bch4::Encoder(), d.data(), 520, wide.data(), 10));
     EXPECT_EQ(Bytes(wide.begin(), wide.begin() + 8), Ecc(d));
     EXPECT_EQ(wide[8], 0xFF);
     EXPECT_EQ(wide[9], 0xFF);
@@ -111,7 +118,7 @@ TEST(Imx51Bch4, AdapterOverTheEightBitEncoderGivesItsWorkedAnswer)
     abc[1] = 'b';
     abc[2] = 'c';
     Bytes p(14, 0);
-    ASSERT_TRUE(imx51bch4::PairSwappedParity(codes::Bch13T8Encoder(), abc.data(), abc.size(), p.data(), p.size()));
+    ASSERT_TRUE(codes::PairSwappedComplementedParity(codes::Bch13T8Encoder(), std::span<const std::uint8_t>(abc.data(), abc.size()), std::span<std::uint8_t>(p.data(), p.size())));
     EXPECT_EQ(p, (Bytes{0x21, 0xDC, 0x4C, 0xC2, 0x2D, 0x76, 0xE5, 0xF1, 0x0B, 0xF7, 0xD7, 0xCF, 0xFF, 0xE2}));
 }
 
