@@ -24,3 +24,5 @@ list(APPEND MODULE_SOURCES
   bbm/codes/Hamming3Byte.cpp
   bbm/codes/FennardEcc.cpp
 )
+# The line/column parity of the Pratterly2 management layouts.
+list(APPEND MODULE_SOURCES bbm/codes/Pratterly2Parity.cpp)

@@ -26,3 +26,10 @@ list(APPEND MODULE_SOURCES
   bbm/remap/BBMgr_Brisken_NAND.cpp
   bbm/remap/BBMgr_Fennard_RBA.cpp
 )
+# The Pratterly2 device layouts: one base, each scheme's layout as data.
+list(APPEND MODULE_SOURCES
+  bbm/remap/Pratterly2Layout.cpp
+  bbm/remap/Pratterly2SchemeBase.cpp
+  bbm/remap/BBMgr_Pratterly2.cpp
+  bbm/remap/BBMgr_Pratterly2_1_27.cpp
+)
