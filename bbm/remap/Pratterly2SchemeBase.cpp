@@ -64,32 +64,6 @@ std::uint64_t Pratterly2SchemeBase::ImageBlockBytes() const
     return std::uint64_t{m_pages_per_blk} * m_page_sz_bytes;
 }
 
-std::uint8_t* Pratterly2SchemeBase::Slot(std::uint32_t slot) const
-{
-    return m_work_area + slot * ImageBlockBytes();
-}
-
-std::uint8_t* Pratterly2SchemeBase::CopyOf(int lane, std::uint32_t block) const
-{
-    for (std::size_t t = 0; t < m_layout.fixedTables.size(); ++t) {
-        const FixedTable& f = m_layout.fixedTables[t];
-        const std::uint32_t group = m_layout.fixedSlot + kFixedSlots * static_cast<std::uint32_t>(t);
-        const std::uint32_t which = block == f.table ? 0 : block == f.codes ? 1 : 2;
-        if (which == 2) continue;
-        return Slot(lane < 0 ? group + which : group + 2 + 2 * lane + which);
-    }
-    const std::uint32_t r0 = LanguageStart();
-    if (block < r0) return nullptr;
-    const std::uint32_t k = (block - r0) / kLanguageBlocks;
-    if (k >= m_languages) return nullptr;
-    const std::uint32_t c = block - r0 - kLanguageBlocks * k;
-    const std::uint32_t group = m_layout.languageSlot + kRegionSlots * k;
-    for (std::uint32_t j = 0; j < kRegionCopied.size(); ++j)
-        if (kRegionCopied[j] == c)
-            return Slot(lane < 0 ? group + j : group + static_cast<std::uint32_t>(kRegionCopied.size()) * (lane + 1) + j);
-    return nullptr;
-}
-
 LaneMapper Pratterly2SchemeBase::Mapper(int lane) const
 {
     return LaneMapper(m_layout, m_dev_blocks, m_languages, m_bad_blk_list[lane],
@@ -163,40 +137,6 @@ void Pratterly2SchemeBase::Initialize()
     m_flashapi_p->BlockSelectCommit();
     // The layout of devices without bad blocks until the first detection.
     for (std::uint32_t lane = 0; lane < kLanes; ++lane) m_map[lane] = Mapper(static_cast<int>(lane)).Search();
-}
-
-void Pratterly2SchemeBase::ReadTables()
-{
-    const std::uint64_t bytes = ImageBlockBytes();
-    auto read = [&](std::uint32_t block) {
-        unsigned char* to = CopyOf(-1, block);
-        // A table block past the image would be programmed from stale bytes.
-        if (m_flashapi_p->ImageDataGet(block * bytes, &to, static_cast<unsigned long>(bytes)) != bytes)
-            m_flashapi_p->ExceptionThrow(553, __LINE__, m_layout.src, "Image too small for the Pratterly2 tables");
-    };
-    const std::uint32_t r0 = LanguageStart();
-    for (std::uint32_t k = 0; k < m_languages; ++k)
-        for (std::uint32_t c : kRegionCopied) read(r0 + kLanguageBlocks * k + c);
-    for (const FixedTable& f : m_layout.fixedTables) {
-        read(f.table);
-        read(f.codes);
-    }
-}
-
-void Pratterly2SchemeBase::RefreshCopies()
-{
-    const auto bytes = static_cast<std::size_t>(ImageBlockBytes());
-    auto refresh = [&](std::uint32_t block) {
-        for (std::uint32_t lane = 0; lane < kLanes; ++lane)
-            std::memcpy(CopyOf(static_cast<int>(lane), block), CopyOf(-1, block), bytes);
-    };
-    const std::uint32_t r0 = LanguageStart();
-    for (std::uint32_t k = 0; k < m_languages; ++k)
-        for (std::uint32_t c : kRegionCopied) refresh(r0 + kLanguageBlocks * k + c);
-    for (const FixedTable& f : m_layout.fixedTables) {
-        refresh(f.table);
-        refresh(f.codes);
-    }
 }
 
 void Pratterly2SchemeBase::FixedEntries(int lane)
@@ -282,63 +222,8 @@ bool Pratterly2SchemeBase::BadBlocksReadNotify()
         if (ReportLane(l, text)) return true;
     }
     RefreshCopies();
-    MoveRegionTables();
-    MoveFixedTables();
+    MoveTables();
     return false;
-}
-
-void Pratterly2SchemeBase::PutMoved(std::uint8_t* table, std::uint8_t* codes, std::uint64_t pos, std::uint32_t v) const
-{
-    PutBe32(table + pos, v);
-    codes::Pratterly2ParityBytes(std::span<const std::uint8_t>(table + pos, 4), codes + pos);
-}
-
-void Pratterly2SchemeBase::MoveRegionTables()
-{
-    const std::uint64_t bytes = ImageBlockBytes();
-    const std::uint64_t blockBytes = std::uint64_t{m_pages_per_blk} * m_mainarea_sz_bytes;
-    const std::uint32_t r0 = LanguageStart();
-    for (std::uint32_t k = 0; k < m_languages; ++k)
-        for (std::uint32_t j : kRegionTables) {
-            const std::uint32_t tableBlock = r0 + kLanguageBlocks * k + kRegionCopied[j];
-            const std::uint32_t codeBlock = r0 + kLanguageBlocks * k + kRegionCopied[kRegionCodeOf[j]];
-            const std::uint8_t* image = CopyOf(-1, tableBlock);
-            for (std::uint64_t pos = 0; pos + 4 <= bytes; pos += 4) {
-                const std::uint32_t u = GetBe32(image + pos);
-                // Words that name no block of this device stay as they are.
-                if (u == kNoAddress || u / blockBytes >= m_dev_blocks) continue;
-                const auto b = static_cast<unsigned long>(u / blockBytes);
-                unsigned long p[kLanes];
-                BlockNumTranslate(b, p);
-                for (std::uint32_t lane = 0; lane < kLanes; ++lane) {
-                    if (p[lane] == b) continue;
-                    const int l = static_cast<int>(lane);
-                    PutMoved(CopyOf(l, tableBlock), CopyOf(l, codeBlock), pos,
-                             static_cast<std::uint32_t>(p[lane] * blockBytes + u % blockBytes));
-                }
-            }
-        }
-}
-
-void Pratterly2SchemeBase::MoveFixedTables()
-{
-    const std::uint64_t bytes = ImageBlockBytes();
-    const std::uint64_t blockBytes = std::uint64_t{m_pages_per_blk} * m_mainarea_sz_bytes;
-    for (const FixedTable& f : m_layout.fixedTables) {
-        unsigned long target[kLanes];
-        BlockNumTranslate(f.target, target);
-        const std::uint8_t* image = CopyOf(-1, f.table);
-        for (std::uint64_t pos = 0; pos + 4 <= bytes; pos += 4) {
-            const std::uint32_t u = GetBe32(image + pos);
-            if (u == kNoAddress || u / blockBytes >= m_dev_blocks) continue;
-            for (std::uint32_t lane = 0; lane < kLanes; ++lane) {
-                if (u / blockBytes == target[lane]) continue;
-                const int l = static_cast<int>(lane);
-                PutMoved(CopyOf(l, f.table), CopyOf(l, f.codes), pos,
-                         static_cast<std::uint32_t>(target[lane] * blockBytes + u % blockBytes));
-            }
-        }
-    }
 }
 
 void Pratterly2SchemeBase::BlockNumTranslate(unsigned long logical, unsigned long* physical)

@@ -79,13 +79,21 @@ private:
     // or null when the block is not copied.
     std::uint8_t* CopyOf(int lane, std::uint32_t block) const;
 
+    // The image blocks the work area copies; at most kMaxCopied.
+    static constexpr std::uint32_t kMaxCopied =
+        pratterly2::kMaxLanguages * static_cast<std::uint32_t>(pratterly2::kRegionCopied.size()) + pratterly2::kMaxFixedTables * 2;
+    std::uint32_t CopiedBlocks(std::uint32_t* blocks) const;
+
     void Check() const;
     void ReadTables();
     void RefreshCopies();
     void FixedEntries(int lane);
     void DynamicEntries(int lane, const pratterly2::LaneMap& m);
-    void MoveRegionTables();
-    void MoveFixedTables();
+    void MoveTables();
+    // Moves the words of one table block in each lane's copy, to the
+    // lane's block of the block each names (fixedTarget null) or to the
+    // lane's fixedTarget block; the codes go to codeBlock's copy.
+    void MoveTable(std::uint32_t tableBlock, std::uint32_t codeBlock, const unsigned long* fixedTarget);
     // Writes the moved address v into `table` and its code into `codes`.
     void PutMoved(std::uint8_t* table, std::uint8_t* codes, std::uint64_t pos, std::uint32_t v) const;
     // Pages of blocks a lane does not own: nothing for an erased page, a

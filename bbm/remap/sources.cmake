@@ -30,6 +30,7 @@ list(APPEND MODULE_SOURCES
 list(APPEND MODULE_SOURCES
   bbm/remap/Pratterly2Layout.cpp
   bbm/remap/Pratterly2SchemeBase.cpp
+  bbm/remap/Pratterly2Tables.cpp
   bbm/remap/BBMgr_Pratterly2.cpp
   bbm/remap/BBMgr_Pratterly2_1_27.cpp
 )
