@@ -21,19 +21,6 @@ const Layout BBMgr_Pratterly2_1::kLayout = {
     /* fixedSlot */ 0, /* languageSlot */ 20,
 };
 
-BBMgr_Pratterly2_1::BBMgr_Pratterly2_1(unsigned long dev_blocks, unsigned long img_blocks,
-                                       unsigned long pages_per_blk, unsigned long blk_bad_max,
-                                       unsigned long page_size, unsigned long spare_size, FlashProgAPI* flashapi_p,
-                                       unsigned char dev_word_bits, unsigned long die_start_addr,
-                                       unsigned long die_img_start_addr, unsigned long die_end_addr,
-                                       unsigned long die_img_end_addr, unsigned long dev_max_img_size,
-                                       unsigned long bb_mark_offset)
-    : Pratterly2SchemeBase(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
-                           dev_word_bits, die_start_addr, die_img_start_addr, die_end_addr, die_img_end_addr,
-                           dev_max_img_size, bb_mark_offset, kLayout, 0)
-{
-}
-
 void BBMgr_Pratterly2_1::Initialize()
 {
     unsigned long languages = 0;

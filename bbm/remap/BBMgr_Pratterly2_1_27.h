@@ -8,12 +8,11 @@
 
 class BBMgr_Pratterly2_1 : public Pratterly2SchemeBase {
 public:
-    BBMgr_Pratterly2_1(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-                       unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
-                       FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
-                       unsigned long die_img_start_addr, unsigned long die_end_addr,
-                       unsigned long die_img_end_addr, unsigned long dev_max_img_size,
-                       unsigned long bb_mark_offset);
+    // The scheme parameters, passed on with this layout (the language count comes with Initialize).
+    template <class... Params>
+    explicit BBMgr_Pratterly2_1(Params... params) : Pratterly2SchemeBase(kLayout, 0, params...)
+    {
+    }
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_Pratterly2_1>(params); }
 

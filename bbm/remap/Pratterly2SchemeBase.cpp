@@ -24,14 +24,14 @@ constexpr std::uint64_t kFailValue = 1;
 
 }  // namespace
 
-Pratterly2SchemeBase::Pratterly2SchemeBase(unsigned long dev_blocks, unsigned long img_blocks,
-                                           unsigned long pages_per_blk, unsigned long blk_bad_max,
-                                           unsigned long page_size, unsigned long spare_size,
-                                           FlashProgAPI* flashapi_p, unsigned char dev_word_bits,
-                                           unsigned long die_start_addr, unsigned long die_img_start_addr,
-                                           unsigned long die_end_addr, unsigned long die_img_end_addr,
-                                           unsigned long dev_max_img_size, unsigned long bb_mark_offset,
-                                           const Layout& layout, std::uint32_t languages)
+Pratterly2SchemeBase::Pratterly2SchemeBase(const Layout& layout, std::uint32_t languages, unsigned long dev_blocks,
+                                           unsigned long img_blocks, unsigned long pages_per_blk,
+                                           unsigned long blk_bad_max, unsigned long page_size,
+                                           unsigned long spare_size, FlashProgAPI* flashapi_p,
+                                           unsigned char dev_word_bits, unsigned long die_start_addr,
+                                           unsigned long die_img_start_addr, unsigned long die_end_addr,
+                                           unsigned long die_img_end_addr, unsigned long dev_max_img_size,
+                                           unsigned long bb_mark_offset)
     : BBMgr_Skip(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
                  dev_word_bits, die_start_addr, die_img_start_addr, die_end_addr, die_img_end_addr,
                  dev_max_img_size, bb_mark_offset),

@@ -24,13 +24,13 @@
 
 class Pratterly2SchemeBase : public BBMgr_Skip {
 public:
-    Pratterly2SchemeBase(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
-                         unsigned long blk_bad_max, unsigned long page_size, unsigned long spare_size,
-                         FlashProgAPI* flashapi_p, unsigned char dev_word_bits, unsigned long die_start_addr,
-                         unsigned long die_img_start_addr, unsigned long die_end_addr,
-                         unsigned long die_img_end_addr, unsigned long dev_max_img_size,
-                         unsigned long bb_mark_offset, const pratterly2::Layout& layout,
-                         std::uint32_t languages);
+    // The layout and its language-region count, then the scheme parameters.
+    Pratterly2SchemeBase(const pratterly2::Layout& layout, std::uint32_t languages, unsigned long dev_blocks,
+                         unsigned long img_blocks, unsigned long pages_per_blk, unsigned long blk_bad_max,
+                         unsigned long page_size, unsigned long spare_size, FlashProgAPI* flashapi_p,
+                         unsigned char dev_word_bits, unsigned long die_start_addr, unsigned long die_img_start_addr,
+                         unsigned long die_end_addr, unsigned long die_img_end_addr, unsigned long dev_max_img_size,
+                         unsigned long bb_mark_offset);
     ~Pratterly2SchemeBase() override;
 
     void Initialize() override;
