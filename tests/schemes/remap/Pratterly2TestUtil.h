@@ -82,15 +82,20 @@ inline std::map<std::uint32_t, std::uint32_t> ExpectedEntries(unsigned long id, 
     std::map<std::uint32_t, std::uint32_t> e;
     e[0] = lane.FirstGood(1);
     e[1] = 65;
-    std::uint32_t r0 = 0;
-    if (id == k0x33) {
-        std::uint32_t s = 65;
+    // The seven 2-block regions from s, their entries from index `at`;
+    // answers where the next region's search starts.
+    auto sevenPairs = [&](std::uint32_t s, std::uint32_t at) {
         for (std::uint32_t m = 0; m < 7; ++m) {
             const std::uint32_t st = lane.Run(s, 2);
-            e[2 + 2 * m] = st;
-            e[3 + 2 * m] = st + 2;
+            e[at + 2 * m] = st;
+            e[at + 1 + 2 * m] = st + 2;
             s = st + 2;
         }
+        return s;
+    };
+    std::uint32_t r0 = 0;
+    if (id == k0x33) {
+        const std::uint32_t s = sevenPairs(65, 2);
         const std::uint32_t st3 = lane.Run(s, 3);
         e[16] = st3;
         e[17] = e[18] = st3 + 3;
@@ -105,13 +110,7 @@ inline std::map<std::uint32_t, std::uint32_t> ExpectedEntries(unsigned long id, 
     } else {
         const std::uint32_t one = lane.FirstGood(65);
         e[2] = one;
-        std::uint32_t s = one + 1;
-        for (std::uint32_t m = 0; m < 7; ++m) {
-            const std::uint32_t st = lane.Run(s, 2);
-            e[3 + 2 * m] = st;
-            e[4 + 2 * m] = st + 2;
-            s = st + 2;
-        }
+        const std::uint32_t s = sevenPairs(one + 1, 3);
         const std::uint32_t f1 = lane.Run(s, 4);
         e[17] = f1;
         e[18] = f1 + 4;
