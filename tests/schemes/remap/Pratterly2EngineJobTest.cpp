@@ -68,6 +68,8 @@ TEST_P(Pratterly2EngineJob, ManagementPagesTablesAndImage)
         ExpectImageBlockAt(lane, 1399, 1399);
         ExpectImageBlockAt(lane, 1400, lane == 3 ? 1401 : 1400);
         ExpectImageBlockAt(lane, 2047, 2047);
+        // The gap's blocks hold no logical block: erased, never programmed.
+        for (std::uint32_t b : {90u, 100u, 191u}) EXPECT_TRUE(BlockErased(lane, b)) << "lane " << lane << " block " << b;
     }
     engine->PowerDown();
 }

@@ -377,6 +377,12 @@ TEST(Pratterly2, RegionsPastTheirAreaFailTheLane)
 
 // ---- refusals ----
 
+Geometry OnePage(Geometry g)
+{
+    g.pages_per_blk = 1;
+    return g;
+}
+
 struct RefusalCase {
     const char* name;
     Layout layout;
@@ -408,7 +414,11 @@ const std::vector<RefusalCase>& Refusals()
         {"p33_image_1390", {k0x33, 3, 2048}, {}, 1390, 0, nullptr},
         // 256 + 4 x 81 bytes of management page on a 512-byte page.
         {"p33_page_too_small", {k0x33, 3, 2048}, {}, 0, 0, "Page too small for the Pratterly2 management page",
-         Geometry::SmallPage512(2048, 80)},
+         OnePage(Geometry::SmallPage512(2048, 80))},
+        // 2048 blocks of 1024 pages: 8 GiB of main bytes; one image block
+        // is enough to get there.
+        {"p33_addresses_past_32_bits", {k0x33, 3, 2048}, {}, 1, 0, "Device too large for 32-bit Pratterly2 addresses",
+         Part(2048, 1024)},
     };
     return cases;
 }
@@ -418,8 +428,7 @@ class Pratterly2Refusal : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(Pratterly2Refusal, RefusedAtInitialiseOrAccepted)
 {
     const RefusalCase& rc = GetParam();
-    Geometry g = rc.geo;
-    g.pages_per_blk = 1;
+    const Geometry& g = rc.geo;
     SchemeCase c = MakeCase(rc.name, rc.layout.id, g, rc.imageBlocks ? rc.imageBlocks : g.dev_blocks);
     if (rc.layout.id == k0x41 && !rc.noLanguageCnt) c.settings.push_back({kLanguageCnt, rc.layout.langs});
     SchemeHarness h(c);
