@@ -7,6 +7,7 @@
 
 #include "Pratterly2TestUtil.h"
 #include "SchemeJobTest.h"
+#include "SkipTestUtil.h"
 
 namespace enginetest {
 namespace {
@@ -71,6 +72,40 @@ TEST_P(Pratterly2EngineJob, ManagementPagesTablesAndImage)
         // The gap's blocks hold no logical block: erased, never programmed.
         for (std::uint32_t b : {90u, 100u, 191u}) EXPECT_TRUE(BlockErased(lane, b)) << "lane " << lane << " block " << b;
     }
+    engine->PowerDown();
+}
+
+// Lane 1's bad block 10 clamps logical 64 onto 64, which holds logical 63:
+// the image's data there fails socket 3 alone, the job goes on.
+TEST_P(Pratterly2EngineJob, DataWithoutABlockOfItsOwnFailsOnlyThatSocket)
+{
+    constexpr std::uint32_t kBlocks = 2048;
+    constexpr std::uint32_t kPages = 2;
+    FourSockets({{{}, {10}, {}, {}}}, GetParam().path, kBlocks, kPages, 40);
+    host.SetWorkSpaceSize(100 * kPages * kPageBytes);
+    MakeImage(kBlocks);
+    const std::size_t bb = std::size_t{kPages} * kPageBytes;
+    for (std::uint32_t b = 82; b <= 191; ++b) std::memset(m_image.data() + b * bb, 0xFF, bb);
+    host.SetImage(m_image, kPageBytes, kPages);
+    StartJob(0x33);
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(engine->Erase(), 0);
+    ImagePageInfo w = Window(0, kBlocks);
+    engine->Program(w);
+    ASSERT_FALSE(host.FailReports().empty());
+    for (const auto& r : host.FailReports()) {
+        EXPECT_EQ(r.mask, 0x2u);
+        EXPECT_EQ(r.op, 6);
+    }
+    EXPECT_EQ(host.FailReports().front().address, std::uint64_t{64} << 12);
+    EXPECT_TRUE(skiptest::LogHas(host.JobLog(), "Pratterly2 logical block 64 has no block of its own on Skt3"));
+    w = Window(0, kBlocks);
+    EXPECT_EQ(engine->Verify(w), 0);
+    for (int lane : {0, 2, 3}) {
+        ExpectImageBlockAt(lane, 63, 63);
+        ExpectImageBlockAt(lane, 64, 64);
+    }
+    EXPECT_TRUE(PageHolds(1, Row(64, 0), ImagePage(63, 0))) << "63's data stays on 64";
     engine->PowerDown();
 }
 

@@ -5,6 +5,7 @@
 // work area, image and setting).
 #include <gtest/gtest.h>
 
+#include "Pratterly2SchemeBase.h"
 #include "Pratterly2TestUtil.h"
 #include "SkipTestUtil.h"
 
@@ -135,6 +136,11 @@ TEST(Pratterly2, RegionStartsWithoutBadBlocksAndWithBad66)
     EXPECT_EQ(GetBe(o.data[0] + 256), 0xFFFFFFFFu) << "no bad list on lane 0";
     const auto p65 = h.Translate(65);
     EXPECT_EQ(p65, (std::array<unsigned long, 4>{65, 67, 65, 65}));
+    auto& s = dynamic_cast<Pratterly2SchemeBase&>(*h.Scheme());
+    EXPECT_EQ(s.Search_Valid_Block(1, 66), 67u);
+    EXPECT_EQ(s.Search_Valid_Block(0, 66), 66u);
+    EXPECT_EQ(s.Assign_Dynamic_Region(1, 65, 2), 67u);
+    EXPECT_EQ(s.Assign_Dynamic_Region(1, 64, 3), 67u);
     schemetest::ExpectClean(h);
 }
 
