@@ -26,4 +26,5 @@ list(APPEND MODULE_SOURCES
   bbm/codes/SpareGen.cpp
   bbm/codes/GraylindRs.cpp
   bbm/codes/ImxNfcBch.cpp
+  bbm/codes/Pratterly2Parity.cpp
 )

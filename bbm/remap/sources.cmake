@@ -31,3 +31,11 @@ list(APPEND MODULE_SOURCES
   bbm/remap/BBMgr_ZelFS_ADI.cpp
   bbm/remap/BBMgr_GraylindQ7_Skip.cpp
 )
+# The Pratterly2 device layouts: one base, each scheme's layout as data.
+list(APPEND MODULE_SOURCES
+  bbm/remap/Pratterly2Layout.cpp
+  bbm/remap/Pratterly2SchemeBase.cpp
+  bbm/remap/Pratterly2Tables.cpp
+  bbm/remap/BBMgr_Pratterly2.cpp
+  bbm/remap/BBMgr_Pratterly2_1_27.cpp
+)

@@ -30,7 +30,7 @@ inline constexpr CatalogueRow kCatalogue[] = {
     {11, 0x10, "Samsung Windows CE style", "BBMgr_SamMS"},
     {12, 0x15, "1000 Logical Block Skip", "BBMgr_1000_Logical_Block_Skip"},
     {13, 0x36, "1000 Logical Block Skip 2.0", "BBMgr_2_1000_LogBlock_Skip"},
-    {14, 0x41, "Pratterly2", "BBMgr_Pratterly2_1"},
+    {14, 0x41, "Pratterly2", "BBMgr_Pratterly2_1", "BBMgr_Pratterly2_1_27"},
     {15, 0x42, "Skip with Partition style", "BBMgr_SkipMPF", "BBMgr_Skip_Partition"},
     {16, 0x6, "Qualcomm MSM6100 style", "BBMgr_Qualcomm"},
     {17, 0x1A, "Qualcomm Multiple Partition style", "BBMgr_QualcommMPF"},
