@@ -39,6 +39,8 @@ struct ImFile {
     std::uint32_t feature = 0, ecc = 3, fdm = 0x500, imex = 1;
     // Device values; 0: the geometry's.
     std::uint32_t blockKb = 0, pageBytes = 0, busWidth = 0;
+    // The control information's count word; 0: the list's size.
+    std::uint32_t ctrlCount = 0;
 };
 
 inline std::uint32_t MainBytes(const Geometry& g) { return g.page_words * g.WordBytes(); }
@@ -91,7 +93,7 @@ inline void WriteIm(Bytes& img, const Geometry& g, const ImFile& f)
     };
     table(bootAt, f.boot);
     table(imageAt, f.images);
-    PutMain(img, g, ctrlAt, static_cast<std::uint32_t>(f.phyBlkIdx.size()));
+    PutMain(img, g, ctrlAt, f.ctrlCount ? f.ctrlCount : static_cast<std::uint32_t>(f.phyBlkIdx.size()));
     for (std::size_t i = 0; i < f.phyBlkIdx.size(); ++i) PutMain(img, g, ctrlAt + 4 + 4 * i, f.phyBlkIdx[i]);
     for (const ImRegion& r : f.regions) rjdtest::WriteDescriptor(img, g, r.block, r.d);
 }
