@@ -132,6 +132,7 @@ protected:
     bool FsRemap(int lane);
     bool FsRegionRemap(int lane, const Region& r);
     bool Marked(int lane, std::uint64_t block) const;
+    bool NextGood(int lane, std::uint64_t& x) const;
     std::uint32_t Progression(std::uint64_t x) const { return m_ctrlInfo[x]; }
 
     // The pages (RjdV310Pages.cpp).

@@ -73,6 +73,14 @@ bool BBMgr_MTK_RJD_V310::MapLane(int lane, bool& noneLeft)
     return true;
 }
 
+// Advances a position to the next one whose block is good; false when
+// the progression ends first.
+bool BBMgr_MTK_RJD_V310::NextGood(int lane, std::uint64_t& x) const
+{
+    while (x < m_ctrlSize && Marked(lane, Progression(x))) ++x;
+    return x < m_ctrlSize;
+}
+
 // More marked blocks under an entry than its reserve word allows.
 bool BBMgr_MTK_RJD_V310::WithinAllowance(int lane, const Entry& e) const
 {
@@ -98,8 +106,7 @@ bool BBMgr_MTK_RJD_V310::BootRemap(int lane)
                 if (x >= m_dev_blocks) return false;
                 l.map[L] = l.ctrl[L] = static_cast<std::uint32_t>(x);
             } else {
-                while (x < m_ctrlSize && Marked(lane, Progression(x))) ++x;
-                if (x >= m_ctrlSize) return false;
+                if (!NextGood(lane, x)) return false;
                 l.map[L] = Progression(x);
                 l.ctrl[L] = static_cast<std::uint32_t>(x);
             }
@@ -146,15 +153,13 @@ bool BBMgr_MTK_RJD_V310::CodeRemap(int lane)
             if (i == 0) {
                 if (x >= m_ctrlSize) return false;
                 if (Marked(lane, Progression(x))) {
-                    while (y < m_ctrlSize && Marked(lane, Progression(y))) ++y;
-                    if (y >= m_ctrlSize) return false;
+                    if (!NextGood(lane, y)) return false;
                     l.map[L] = Progression(y++);
                 } else {
                     l.map[L] = Progression(x);
                 }
             } else {
-                while (x < m_ctrlSize && Marked(lane, Progression(x))) ++x;
-                if (x >= m_ctrlSize) return false;
+                if (!NextGood(lane, x)) return false;
                 l.map[L] = Progression(x);
             }
             l.ctrl[L] = static_cast<std::uint32_t>(x);

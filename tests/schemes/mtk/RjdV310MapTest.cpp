@@ -315,15 +315,6 @@ TEST(V310Map, FsDataBlockOnABadHomeTakesTheNextReserveOfItsGroup)
 // Random bad blocks on the four page shapes, with an FS region whose
 // table names blocks near the top: whole jobs never put two logical blocks
 // on one physical block nor data on a bad one.
-struct Shape {
-    const char* name;
-    Geometry g;
-};
-const Shape kShapes[] = {{"this_part", Geometry::ThisPart(24, 4)},
-                         {"large_page_2k", Geometry::LargePage2k(40, 6)},
-                         {"small_page_512", Geometry::SmallPage512(64, 8)},
-                         {"bus16", Geometry::Bus16(32, 6)}};
-
 class V310Random : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(V310Random, WholeJobsKeepBlocksApart)

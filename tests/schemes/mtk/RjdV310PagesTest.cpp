@@ -31,15 +31,6 @@ void ExpectImagePage(SchemeHarness& h, unsigned long block, unsigned long page)
         << "block " << block << " page " << page;
 }
 
-struct Shape {
-    const char* name;
-    Geometry g;
-};
-const Shape kShapes[] = {{"this_part", Geometry::ThisPart(24, 4)},
-                         {"large_page_2k", Geometry::LargePage2k(40, 6)},
-                         {"small_page_512", Geometry::SmallPage512(64, 8)},
-                         {"bus16", Geometry::Bus16(32, 6)}};
-
 class V310Shapes : public ::testing::TestWithParam<Shape> {};
 
 // Without bad blocks (B pages per block): boot area 0 on block 0, boot

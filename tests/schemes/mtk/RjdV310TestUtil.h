@@ -127,6 +127,16 @@ inline SchemeCase MakeV310Case(const std::string& name, const Geometry& g,
     return schemetest::MakeCase(name, kV310, g, g.dev_blocks, std::move(bad), lanes);
 }
 
+// The four page shapes with room for the standard layout.
+struct Shape {
+    const char* name;
+    Geometry g;
+};
+inline const Shape kShapes[] = {{"this_part", Geometry::ThisPart(24, 4)},
+                                {"large_page_2k", Geometry::LargePage2k(40, 6)},
+                                {"small_page_512", Geometry::SmallPage512(64, 8)},
+                                {"bus16", Geometry::Bus16(32, 6)}};
+
 // ---- the pages ----
 
 // The interleaved layout: sector k = main 512k ... + 511, spare 16k ... + 15.
