@@ -192,7 +192,7 @@ bool BBMgr_MTK_RJD_V310::FsRemap(int lane)
         if (!WithinAllowance(lane, m_imageTable[f])) return false;
     if (m_regionCount > 0 && m_dev_word_bits != 8 && m_dev_word_bits != 16)
         RaiseUnit(553, __LINE__, "Unsupported data width.\n");
-    std::memcpy(m_lane[lane].mapTable, m_mapTableImage, m_mapTableTotal);
+    if (m_mapTableImage) std::memcpy(m_lane[lane].mapTable, m_mapTableImage, m_mapTableTotal);
     for (std::uint32_t r = 0; r < m_regionCount; ++r)
         if (!FsRegionRemap(lane, m_regions[r])) return false;
     return true;
