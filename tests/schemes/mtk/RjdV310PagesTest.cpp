@@ -140,6 +140,37 @@ TEST(V310Pages, EachSocketsTablesNameItsOwnBlocks)
     }
 }
 
+// A boot area without blocks starts where the areas before it end (its
+// start block has no position of its own); one boot area alone: boot
+// area 1 would start at its end.
+TEST(V310Pages, BrlytOfEmptyAndSingleBootAreas)
+{
+    {
+        ImFile f = Standard(kG);
+        f.boot = {{1, 1}, {20, 0}, {2, 2}};
+        SchemeHarness h(MakeV310Case("empty", kG));
+        Map(h, f);
+        EXPECT_TRUE(h.Host().FailReports().empty());
+        Bytes brlyt = h.ImagePage(1, 1);
+        PutV(brlyt, kG, 12, 4);
+        PutV(brlyt, kG, 16, 12);
+        PutV(brlyt, kG, 28, 4);
+        PutV(brlyt, kG, 32, 4);
+        PutV(brlyt, kG, 48, 4);
+        PutV(brlyt, kG, 52, 12);
+        ExpectGenerated(h, 0, 1, 1, brlyt);
+        EXPECT_EQ(Phys(h, 0, 4), 3u);
+    }
+    ImFile f = Standard(kG);
+    f.boot = {{1, 1}};
+    SchemeHarness h(MakeV310Case("single", kG));
+    Map(h, f);
+    Bytes brlyt = h.ImagePage(1, 1);
+    PutV(brlyt, kG, 12, 4);
+    PutV(brlyt, kG, 16, 4);
+    ExpectGenerated(h, 0, 1, 1, brlyt);
+}
+
 // 25 code images of one block from logical 4: image m has the entry
 // (3 + m, 3 + m, 3 + m); images 21 to 24 have none.
 TEST(V310Pages, SpacePageHoldsTwentyImages)
