@@ -37,10 +37,10 @@ void BBMgr_MTK_RJD_V310::FreeAll()
 {
     FlashProgAPI* api = m_flashapi_p;
     for (Lane& l : m_lane) {
-        SchemeHostFree(api, l.map);
-        SchemeHostFree(api, l.ctrl);
-        SchemeHostFree(api, l.badMap);
-        SchemeHostFree(api, l.tableBytes);
+        SchemeHostFree(api, l.m_dwBlockMap);
+        SchemeHostFree(api, l.m_dwCtrlIndex);
+        SchemeHostFree(api, l.m_BadMap);
+        SchemeHostFree(api, l.m_MapTableBytes);
         SchemeHostFree(api, l.page);
         SchemeHostFree(api, l.mapTable);
         SchemeHostFree(api, l.boot);
@@ -171,7 +171,7 @@ void BBMgr_MTK_RJD_V310::Initialize()
     };
     for (std::uint32_t r = 0; r < m_regionCount; ++r) {
         const Region& g = m_regions[r];
-        select(g.MapStart(), std::uint64_t{g.MapStart()} + g.mapBlocks + g.data);
+        select(g.MapStart(), std::uint64_t{g.MapStart()} + g.mapBlocks + g.DataBlknum);
     }
     for (std::uint32_t j = 0; j < m_bootCnt; ++j)
         select(m_bootTable[j].start, std::uint64_t{m_bootTable[j].start} + m_bootTable[j].blocks);
@@ -297,10 +297,10 @@ std::uint32_t BBMgr_MTK_RJD_V310::WalkRegions(bool store)
                      d[kDescDataBlknum], d[kDescRvdStart], d[kDescD7], static_cast<std::uint32_t>(m), entries,
                      tableAt};
                 std::uint32_t* t = m_regionEntries + entries;
-                for (std::uint32_t k = 0; k < r.entries; ++k) {
+                for (std::uint32_t k = 0; k < r.PhysicalBlkNum; ++k) {
                     GetImageWords(at + kDescTable + 4ull * k, &t[k], 1, false);
                     const std::uint32_t group = t[k] & 0xFFu;
-                    if ((t[k] >> 8) >= m_dev_blocks || group >= r.groups) RaiseUnit(553, __LINE__, kFileError);
+                    if ((t[k] >> 8) >= m_dev_blocks || group >= r.GroupNum) RaiseUnit(553, __LINE__, kFileError);
                 }
                 const std::uint64_t pages = CeilDiv(r.d7, m_mainarea_sz_bytes);
                 GetImageData(std::uint64_t{r.MapStart()} * blockBytes, m_mapTableImage + tableAt,
@@ -338,10 +338,10 @@ void BBMgr_MTK_RJD_V310::AllocateLanes()
     const std::uint64_t words = sizeof(std::uint32_t) * std::uint64_t{m_dev_blocks};
     m_shared = SchemeHostAllocFilled<unsigned char>(api, m_page_sz_bytes, 0xFF, m_src, __LINE__);
     for (Lane& l : m_lane) {
-        l.map = SchemeHostAllocFilled<std::uint32_t>(api, words, 0xFF, m_src, __LINE__);
-        l.ctrl = SchemeHostAllocFilled<std::uint32_t>(api, words, 0xFF, m_src, __LINE__);
-        l.badMap = SchemeHostAllocFilled<unsigned char>(api, m_dev_blocks, 0, m_src, __LINE__);
-        l.tableBytes = SchemeHostAllocFilled<std::uint32_t>(api, words, 0, m_src, __LINE__);
+        l.m_dwBlockMap = SchemeHostAllocFilled<std::uint32_t>(api, words, 0xFF, m_src, __LINE__);
+        l.m_dwCtrlIndex = SchemeHostAllocFilled<std::uint32_t>(api, words, 0xFF, m_src, __LINE__);
+        l.m_BadMap = SchemeHostAllocFilled<unsigned char>(api, m_dev_blocks, 0, m_src, __LINE__);
+        l.m_MapTableBytes = SchemeHostAllocFilled<std::uint32_t>(api, words, 0, m_src, __LINE__);
         l.page = SchemeHostAllocFilled<unsigned char>(api, m_page_sz_bytes, 0xFF, m_src, __LINE__);
         l.mapTable = SchemeHostAllocFilled<unsigned char>(api, m_mapTableTotal + 1, 0xFF, m_src, __LINE__);
         l.boot = SchemeHostAllocFilled<Record>(api, sizeof(Record) * (std::uint64_t{m_bootCnt} + 1), 0, m_src,
@@ -379,7 +379,7 @@ void BBMgr_MTK_RJD_V310::BlockNumTranslate(unsigned long logical, unsigned long*
 {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         const std::uint32_t p =
-            m_lane[s].map && logical < m_dev_blocks ? m_lane[s].map[logical] : kUnused;
+            m_lane[s].m_dwBlockMap && logical < m_dev_blocks ? m_lane[s].m_dwBlockMap[logical] : kUnused;
         physical[s] = p == kUnused ? m_dev_blocks - 1 : p;
     }
 }

@@ -79,10 +79,10 @@ protected:
     struct Region {   // one FS region, from its descriptor
         std::uint32_t start;       // logical block of the descriptor
         std::uint32_t d0;          // descriptor blocks
-        std::uint32_t groups;      // GroupNum
-        std::uint32_t entries;     // PhysicalBlkNum
-        std::uint32_t data;        // DataBlknum
-        std::uint32_t rvdStart;    // RvdBlkStartAddr
+        std::uint32_t GroupNum;          // reserve groups
+        std::uint32_t PhysicalBlkNum;    // block table entries
+        std::uint32_t DataBlknum;        // data blocks
+        std::uint32_t RvdBlkStartAddr;   // first reserve entry
         std::uint32_t d7;          // mapping-table bytes
         std::uint32_t mapBlocks;   // M
         std::uint32_t firstEntry;  // its table in m_regionEntries
@@ -90,15 +90,15 @@ protected:
         std::uint32_t MapStart() const { return start + d0; }
     };
     struct Lane {
-        std::uint32_t* map = nullptr;       // logical -> physical
-        std::uint32_t* ctrl = nullptr;      // position in the physical progression
-        unsigned char* badMap = nullptr;    // 1 = bad or taken
-        std::uint32_t* tableBytes = nullptr;   // m_MapTableBytes
+        std::uint32_t* m_dwBlockMap = nullptr;     // logical -> physical
+        std::uint32_t* m_dwCtrlIndex = nullptr;    // position in the physical progression
+        unsigned char* m_BadMap = nullptr;         // 1 = bad or taken
+        std::uint32_t* m_MapTableBytes = nullptr;  // changed mapping-table bytes per block
         unsigned char* page = nullptr;
         unsigned char* mapTable = nullptr;  // the lane's mapping-table copies
         Record* boot = nullptr;
         Record* code = nullptr;
-        std::uint32_t bootArea1Start = 0, bootEnd = 0, codeStartIdx = 0, codeImage0End = 0;
+        std::uint32_t m_BootArea1Start = 0, m_BootEnd = 0, m_CodeStartIdx = 0, m_CodeImage0End = 0;
     };
 
     [[noreturn]] void RaiseUnit(int code, int line, const char* text) const;

@@ -18,18 +18,18 @@ void BBMgr_MTK_RJD_V310::NewDevicesNotify()
     BadBlockMgr::NewDevicesNotify();
     const std::uint64_t words = sizeof(std::uint32_t) * std::uint64_t{m_dev_blocks};
     for (Lane& l : m_lane) {
-        if (l.map) std::memset(l.map, 0xFF, words);
-        if (l.ctrl) std::memset(l.ctrl, 0xFF, words);
+        if (l.m_dwBlockMap) std::memset(l.m_dwBlockMap, 0xFF, words);
+        if (l.m_dwCtrlIndex) std::memset(l.m_dwCtrlIndex, 0xFF, words);
         if (l.page) std::memset(l.page, 0xFF, m_page_sz_bytes);
-        if (l.badMap) std::memset(l.badMap, 0, m_dev_blocks);
+        if (l.m_BadMap) std::memset(l.m_BadMap, 0, m_dev_blocks);
         // The previous devices' changed tables are theirs, not these.
-        if (l.tableBytes) std::memset(l.tableBytes, 0, words);
+        if (l.m_MapTableBytes) std::memset(l.m_MapTableBytes, 0, words);
     }
 }
 
 bool BBMgr_MTK_RJD_V310::Marked(int lane, std::uint64_t block) const
 {
-    return block >= m_dev_blocks || m_lane[lane].badMap[block] != 0;
+    return block >= m_dev_blocks || m_lane[lane].m_BadMap[block] != 0;
 }
 
 bool BBMgr_MTK_RJD_V310::BadBlocksReadNotify()
@@ -42,15 +42,15 @@ bool BBMgr_MTK_RJD_V310::BadBlocksReadNotify()
 bool BBMgr_MTK_RJD_V310::MapLane(int lane, bool& noneLeft)
 {
     Lane& l = m_lane[lane];
-    if (!l.map) return true;
+    if (!l.m_dwBlockMap) return true;
     const std::uint64_t words = sizeof(std::uint32_t) * std::uint64_t{m_dev_blocks};
-    std::memset(l.map, 0xFF, words);
-    std::memset(l.ctrl, 0xFF, words);
-    std::memset(l.badMap, 0, m_dev_blocks);
-    std::memset(l.tableBytes, 0, words);
+    std::memset(l.m_dwBlockMap, 0xFF, words);
+    std::memset(l.m_dwCtrlIndex, 0xFF, words);
+    std::memset(l.m_BadMap, 0, m_dev_blocks);
+    std::memset(l.m_MapTableBytes, 0, words);
     const std::uint32_t listed = ListedInList(lane);
     for (std::uint32_t i = 0; i < listed; ++i)
-        if (m_bad_blk_list[lane][i].bad_blk < m_dev_blocks) l.badMap[m_bad_blk_list[lane][i].bad_blk] = 1;
+        if (m_bad_blk_list[lane][i].bad_blk < m_dev_blocks) l.m_BadMap[m_bad_blk_list[lane][i].bad_blk] = 1;
 
     auto fail = [&](bool withLine) {
         if (!(ActiveLaneMask() & (1u << lane))) return false;
@@ -64,10 +64,10 @@ bool BBMgr_MTK_RJD_V310::MapLane(int lane, bool& noneLeft)
     };
 
     std::int64_t dummy = static_cast<std::int64_t>(m_dev_blocks) - 1;
-    while (dummy >= 0 && l.badMap[dummy]) --dummy;
+    while (dummy >= 0 && l.m_BadMap[dummy]) --dummy;
     if (dummy < 0) return fail(false);
-    l.badMap[dummy] = 1;
-    l.map[0] = static_cast<std::uint32_t>(dummy);
+    l.m_BadMap[dummy] = 1;
+    l.m_dwBlockMap[0] = static_cast<std::uint32_t>(dummy);
 
     if (!BootRemap(lane) || !CodeRemap(lane) || !FsRemap(lane)) return fail(true);
     return true;
@@ -104,18 +104,18 @@ bool BBMgr_MTK_RJD_V310::BootRemap(int lane)
             if (j == 0) {
                 while (x < m_dev_blocks && Marked(lane, x)) ++x;
                 if (x >= m_dev_blocks) return false;
-                l.map[L] = l.ctrl[L] = static_cast<std::uint32_t>(x);
+                l.m_dwBlockMap[L] = l.m_dwCtrlIndex[L] = static_cast<std::uint32_t>(x);
             } else {
                 if (!NextGood(lane, x)) return false;
-                l.map[L] = Progression(x);
-                l.ctrl[L] = static_cast<std::uint32_t>(x);
+                l.m_dwBlockMap[L] = Progression(x);
+                l.m_dwCtrlIndex[L] = static_cast<std::uint32_t>(x);
             }
             ++x;
         }
         if (j == 0) {
             first = std::uint64_t{e.start} * B;
             if (e.blocks > 0) {
-                const std::uint32_t last = l.map[std::uint64_t{e.start} + e.blocks - 1];
+                const std::uint32_t last = l.m_dwBlockMap[std::uint64_t{e.start} + e.blocks - 1];
                 for (std::uint32_t i = 0; i < m_ctrlSize; ++i)
                     if (m_ctrlInfo[i] == last) {
                         x = std::uint64_t{i} + 1;
@@ -123,7 +123,7 @@ bool BBMgr_MTK_RJD_V310::BootRemap(int lane)
                     }
             }
         } else if (e.blocks > 0) {
-            first = std::uint64_t{l.ctrl[e.start]} * B;
+            first = std::uint64_t{l.m_dwCtrlIndex[e.start]} * B;
         }
         // An area that needs more positions than its extent would make the
         // next one start inside it.
@@ -133,8 +133,8 @@ bool BBMgr_MTK_RJD_V310::BootRemap(int lane)
                      static_cast<std::uint32_t>(x * B - 1)};
         x = end / B;
     }
-    l.bootArea1Start = m_bootCnt > 1 ? l.boot[1].first : (m_bootCnt == 1 ? l.boot[0].end : 0);
-    l.bootEnd = m_bootCnt > 0 ? l.boot[m_bootCnt - 1].end : 0;
+    l.m_BootArea1Start = m_bootCnt > 1 ? l.boot[1].first : (m_bootCnt == 1 ? l.boot[0].end : 0);
+    l.m_BootEnd = m_bootCnt > 0 ? l.boot[m_bootCnt - 1].end : 0;
     return true;
 }
 
@@ -142,8 +142,8 @@ bool BBMgr_MTK_RJD_V310::CodeRemap(int lane)
 {
     Lane& l = m_lane[lane];
     const std::uint64_t B = Pages();
-    std::uint64_t x = l.bootEnd / B;
-    l.codeStartIdx = static_cast<std::uint32_t>(x);
+    std::uint64_t x = l.m_BootEnd / B;
+    l.m_CodeStartIdx = static_cast<std::uint32_t>(x);
     std::uint64_t prevEnd = 0;
     for (std::uint32_t i = 0; i < m_codeImageCnt; ++i) {
         const Entry& e = m_imageTable[i];
@@ -154,23 +154,23 @@ bool BBMgr_MTK_RJD_V310::CodeRemap(int lane)
                 if (x >= m_ctrlSize) return false;
                 if (Marked(lane, Progression(x))) {
                     if (!NextGood(lane, y)) return false;
-                    l.map[L] = Progression(y++);
+                    l.m_dwBlockMap[L] = Progression(y++);
                 } else {
-                    l.map[L] = Progression(x);
+                    l.m_dwBlockMap[L] = Progression(x);
                 }
             } else {
                 if (!NextGood(lane, x)) return false;
-                l.map[L] = Progression(x);
+                l.m_dwBlockMap[L] = Progression(x);
             }
-            l.ctrl[L] = static_cast<std::uint32_t>(x);
+            l.m_dwCtrlIndex[L] = static_cast<std::uint32_t>(x);
             ++x;
             // The first block ends on the last slot, the others one slot on.
             if ((e.flags & kFlagRotate) && L > e.start) {
-                std::swap(l.map[L], l.map[e.start]);
-                std::swap(l.ctrl[L], l.ctrl[e.start]);
+                std::swap(l.m_dwBlockMap[L], l.m_dwBlockMap[e.start]);
+                std::swap(l.m_dwCtrlIndex[L], l.m_dwCtrlIndex[e.start]);
             }
         }
-        const std::uint64_t first = i == 0 ? std::uint64_t{l.codeStartIdx} * B : prevEnd + 1;
+        const std::uint64_t first = i == 0 ? std::uint64_t{l.m_CodeStartIdx} * B : prevEnd + 1;
         const std::uint64_t used = i == 0 ? y : x;
         if (e.reserve != 0 && used * B > first + std::uint64_t{e.reserve} * B) return false;
         const std::uint64_t end = (e.reserve != 0 ? first + std::uint64_t{e.reserve} * B : used * B) - 1;
@@ -181,7 +181,7 @@ bool BBMgr_MTK_RJD_V310::CodeRemap(int lane)
     }
     if (m_codeImageCnt > 0) {
         const Entry& e0 = m_imageTable[0];
-        l.codeImage0End = e0.reserve != 0 ? e0.reserve + l.codeStartIdx - 1 : l.code[0].end / Pages();
+        l.m_CodeImage0End = e0.reserve != 0 ? e0.reserve + l.m_CodeStartIdx - 1 : l.code[0].end / Pages();
     }
     return true;
 }
@@ -203,39 +203,39 @@ bool BBMgr_MTK_RJD_V310::FsRegionRemap(int lane, const Region& r)
     Lane& l = m_lane[lane];
     const std::uint32_t* table = m_regionEntries + r.firstEntry;
     unsigned char* copy = l.mapTable + r.tableAt;
-    std::uint32_t rvd[kMaxGroups];
-    for (std::uint32_t g = 0; g < r.groups; ++g) rvd[g] = r.rvdStart;
+    std::uint32_t RvdBlkIdx[kMaxGroups];
+    for (std::uint32_t g = 0; g < r.GroupNum; ++g) RvdBlkIdx[g] = r.RvdBlkStartAddr;
     const std::uint64_t e = r.MapStart();
     bool replaced = false;
-    for (std::uint32_t k = 0; k < r.data; ++k) {
+    for (std::uint32_t k = 0; k < r.DataBlknum; ++k) {
         const std::uint64_t L = e + r.mapBlocks + k;
         const std::uint32_t o = table[k];
         if (!Marked(lane, o >> 8)) {
-            l.map[L] = o >> 8;
+            l.m_dwBlockMap[L] = o >> 8;
             continue;
         }
         const std::uint32_t g = o & 0xFFu;
-        while (rvd[g] < r.entries && ((table[rvd[g]] & 0xFFu) != g || Marked(lane, table[rvd[g]] >> 8))) ++rvd[g];
-        if (rvd[g] >= r.entries) return false;
-        l.map[L] = table[rvd[g]] >> 8;
-        const std::uint32_t q = rvd[g] / r.groups;
+        while (RvdBlkIdx[g] < r.PhysicalBlkNum && ((table[RvdBlkIdx[g]] & 0xFFu) != g || Marked(lane, table[RvdBlkIdx[g]] >> 8))) ++RvdBlkIdx[g];
+        if (RvdBlkIdx[g] >= r.PhysicalBlkNum) return false;
+        l.m_dwBlockMap[L] = table[RvdBlkIdx[g]] >> 8;
+        const std::uint32_t q = RvdBlkIdx[g] / r.GroupNum;
         PutV16(copy + 2ull * k, q);
         PutV16(copy + r.d7 - kUseCountBytes + 2ull * g, q + 1);
-        ++rvd[g];
+        ++RvdBlkIdx[g];
         replaced = true;
     }
     if (replaced) {
         const std::uint64_t full = std::uint64_t{Pages()} * m_mainarea_sz_bytes;
         for (std::uint32_t b = 0; b < r.mapBlocks; ++b)
-            l.tableBytes[e + b] = static_cast<std::uint32_t>(b + 1 < r.mapBlocks ? full : r.d7 - full * b);
+            l.m_MapTableBytes[e + b] = static_cast<std::uint32_t>(b + 1 < r.mapBlocks ? full : r.d7 - full * b);
     }
     // The mapping-table blocks from the table's top: good group-0 entries
     // above the reserves in use.
-    std::int64_t x = static_cast<std::int64_t>(r.entries) - 1;
+    std::int64_t x = static_cast<std::int64_t>(r.PhysicalBlkNum) - 1;
     for (std::uint32_t b = 0; b < r.mapBlocks; ++b) {
         while (x >= 0 && ((table[x] & 0xFFu) != 0 || Marked(lane, table[x] >> 8))) --x;
-        if (x < 0 || x < static_cast<std::int64_t>(rvd[0])) return false;
-        l.map[e + b] = table[x] >> 8;
+        if (x < 0 || x < static_cast<std::int64_t>(RvdBlkIdx[0])) return false;
+        l.m_dwBlockMap[e + b] = table[x] >> 8;
         --x;
     }
     return true;

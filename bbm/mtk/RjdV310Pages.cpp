@@ -101,8 +101,8 @@ bool BBMgr_MTK_RJD_V310::BrlytPage(int lane, unsigned long block, unsigned long 
     const Entry* e = FirstWithBlocks(m_bootTable, m_bootCnt);
     if (!e || block != e->start || page != kBrlytPage) return false;
     const Lane& l = m_lane[lane];
-    PutV32(buf + kBrlytArea1Start, l.bootArea1Start);
-    PutV32(buf + kBrlytBootEnd, l.bootEnd);
+    PutV32(buf + kBrlytArea1Start, l.m_BootArea1Start);
+    PutV32(buf + kBrlytBootEnd, l.m_BootEnd);
     for (std::uint32_t j = 1; j < m_bootCnt; ++j) {
         PutV32(buf + kBrlytStride * j + kBrlytFirst, l.boot[j].first);
         PutV32(buf + kBrlytStride * j + kBrlytEnd, l.boot[j].end);
@@ -117,12 +117,12 @@ bool BBMgr_MTK_RJD_V310::CodeTablePage(int lane, unsigned long block, unsigned l
     const Lane& l = m_lane[lane];
     switch (page) {
     case kCbrPage:
-        PutV32(buf + kCbrStartIdx, l.codeStartIdx);
+        PutV32(buf + kCbrStartIdx, l.m_CodeStartIdx);
         return true;
     case kListPage: {
-        PutV32(buf + kListStartIdxLess1, l.codeStartIdx - 1);
-        PutV32(buf + kListStartIdx, l.codeStartIdx);
-        PutV32(buf + kListImage0End, l.codeImage0End);
+        PutV32(buf + kListStartIdxLess1, l.m_CodeStartIdx - 1);
+        PutV32(buf + kListStartIdx, l.m_CodeStartIdx);
+        PutV32(buf + kListImage0End, l.m_CodeImage0End);
         const std::uint32_t n = m_codeImageCnt - (LastIsBImage() ? 1 : 0);
         for (std::uint32_t i = 1; i < n; ++i) {
             if (m_imageTable[i].flags & kFlagUImage) continue;
@@ -176,7 +176,7 @@ bool BBMgr_MTK_RJD_V310::BlockListPage(int lane, unsigned long block, unsigned l
         const std::uint64_t lo = std::uint64_t{(e.flags & kFlagListPage1) ? page - 1 : page} * E;
         if (lo >= e.blocks) continue;
         const std::uint64_t n = e.blocks - lo < E ? e.blocks - lo : E;
-        for (std::uint64_t k = 0; k < n; ++k) PutV32(buf + 4 * k, m_lane[lane].ctrl[e.start + lo + k + 1]);
+        for (std::uint64_t k = 0; k < n; ++k) PutV32(buf + 4 * k, m_lane[lane].m_dwCtrlIndex[e.start + lo + k + 1]);
         wrote = true;
     }
     return wrote;
@@ -185,11 +185,11 @@ bool BBMgr_MTK_RJD_V310::BlockListPage(int lane, unsigned long block, unsigned l
 bool BBMgr_MTK_RJD_V310::MapTablePage(int lane, unsigned long block, unsigned long page, unsigned char* buf)
 {
     const Lane& l = m_lane[lane];
-    if (!l.tableBytes || block >= m_dev_blocks || l.tableBytes[block] == 0) return false;
+    if (!l.m_MapTableBytes || block >= m_dev_blocks || l.m_MapTableBytes[block] == 0) return false;
     for (std::uint32_t r = 0; r < m_regionCount; ++r) {
         const Region& g = m_regions[r];
         if (block < g.MapStart() || block >= std::uint64_t{g.MapStart()} + g.mapBlocks) continue;
-        if (page >= (std::uint64_t{l.tableBytes[block]} + m_mainarea_sz_bytes - 1) / m_mainarea_sz_bytes) return false;
+        if (page >= (std::uint64_t{l.m_MapTableBytes[block]} + m_mainarea_sz_bytes - 1) / m_mainarea_sz_bytes) return false;
         if (!l.mapTable) RaiseUnit(553, __LINE__, "Algo logic error!.\n");
         const std::uint64_t at = g.tableAt + (std::uint64_t{block - g.MapStart()} * Pages() + page) * m_mainarea_sz_bytes;
         std::memcpy(buf, l.mapTable + at, m_mainarea_sz_bytes);
