@@ -13,6 +13,7 @@ BB_SCHEME_REGISTER(BBMgr_MTK_RJD_V310, 95, 0xe8, "MTK RJD/NF7/PB3 Style V310")
 
 namespace {
 const char* const kFileError = "IM File Error.\n";
+const char* const kSizeUnmatch = "Size unmatch.\n";
 
 // IM file header words.
 constexpr int kHdrGeometry = 0, kHdrBus = 2, kHdrVersions = 3, kHdrImex = 4, kHdrBootTable = 8,
@@ -94,8 +95,7 @@ void BBMgr_MTK_RJD_V310::SwapUnits(unsigned char* buf, std::uint64_t bytes) cons
 void BBMgr_MTK_RJD_V310::GetImageData(std::uint64_t offset, unsigned char* buffer, std::uint64_t bytes,
                                       bool mainOnly, bool swap16)
 {
-    const std::uint64_t imageBytes = std::uint64_t{m_dev_blocks} * m_pages_per_blk * m_page_sz_bytes;
-    if (!buffer || bytes == 0 || offset >= imageBytes)
+    if (!buffer || bytes == 0 || offset >= ImageBytes())
         RaiseUnit(553, __LINE__, "Invalid parameter for GetImageData.\n");
     std::uint64_t done = 0;
     while (done < bytes) {
@@ -110,7 +110,7 @@ void BBMgr_MTK_RJD_V310::GetImageData(std::uint64_t offset, unsigned char* buffe
         }
         unsigned char* dst = buffer + done;
         const unsigned long got = m_flashapi_p->ImageDataGet(offset, &dst, static_cast<unsigned long>(piece));
-        if (got < piece) RaiseUnit(553, __LINE__, "Size unmatch.\n");
+        if (got < piece) RaiseUnit(553, __LINE__, kSizeUnmatch);
         if (dst != buffer + done) std::memcpy(buffer + done, dst, static_cast<std::size_t>(piece));
         done += piece;
         offset += piece;
@@ -225,6 +225,9 @@ void BBMgr_MTK_RJD_V310::ReadTables()
 
     std::uint32_t size = 0;
     GetImageWords(m_header[kHdrCtrlInfo], &size, 1, true);
+    // A count larger than the image could hold would come out short: said
+    // before the list is given room.
+    if (4ull * size > ImageBytes()) RaiseUnit(553, __LINE__, kSizeUnmatch);
     m_ctrlSize = size;
     m_ctrlInfo = static_cast<std::uint32_t*>(
         SchemeHostAlloc(api, sizeof(std::uint32_t) * (std::uint64_t{size} + 1), m_src, __LINE__));
@@ -274,7 +277,8 @@ std::uint32_t BBMgr_MTK_RJD_V310::WalkRegions(bool store)
 {
     const std::uint64_t blockBytes = std::uint64_t{m_pages_per_blk} * m_page_sz_bytes;
     const std::uint64_t mapBlockBytes = std::uint64_t{m_pages_per_blk} * m_mainarea_sz_bytes;
-    std::uint32_t count = 0, entries = 0;
+    std::uint32_t count = 0;
+    std::uint64_t entries = 0;
     std::uint64_t tableAt = 0;
     for (std::uint32_t f = m_codeImageCnt; f < m_imageCnt; ++f) {
         const Entry& fs = m_imageTable[f];
@@ -291,11 +295,12 @@ std::uint32_t BBMgr_MTK_RJD_V310::WalkRegions(bool store)
                 d[kDescD7] < kUseCountBytes || 2ull * d[kDescDataBlknum] > d[kDescD7] ||
                 d[kDescDataBlknum] > d[kDescPhysicalBlkNum])
                 RaiseUnit(553, __LINE__, kFileError);
+            if (at + kDescTable + 4ull * d[kDescPhysicalBlkNum] > ImageBytes()) RaiseUnit(553, __LINE__, kSizeUnmatch);
             if (store) {
                 Region& r = m_regions[count];
                 r = {static_cast<std::uint32_t>(region), d[kDescD0], d[kDescGroupNum], d[kDescPhysicalBlkNum],
-                     d[kDescDataBlknum], d[kDescRvdStart], d[kDescD7], static_cast<std::uint32_t>(m), entries,
-                     tableAt};
+                     d[kDescDataBlknum], d[kDescRvdStart], d[kDescD7], static_cast<std::uint32_t>(m),
+                     static_cast<std::uint32_t>(entries), tableAt};
                 std::uint32_t* t = m_regionEntries + entries;
                 for (std::uint32_t k = 0; k < r.PhysicalBlkNum; ++k) {
                     GetImageWords(at + kDescTable + 4ull * k, &t[k], 1, false);

@@ -103,6 +103,7 @@ protected:
 
     [[noreturn]] void RaiseUnit(int code, int line, const char* text) const;
     std::uint32_t Pages() const { return m_pages_per_blk; }
+    std::uint64_t ImageBytes() const { return std::uint64_t{m_dev_blocks} * m_pages_per_blk * m_page_sz_bytes; }
     // 32-bit and 16-bit values in a page, in the device's word order: on a
     // 16-bit bus the halves of a 32-bit value low first, each 16-bit unit
     // high byte first as the host delivers device words.
@@ -160,7 +161,7 @@ protected:
     Region* m_regions = nullptr;
     std::uint32_t m_regionCount = 0;
     std::uint32_t* m_regionEntries = nullptr;
-    std::uint32_t m_regionEntriesTotal = 0;
+    std::uint64_t m_regionEntriesTotal = 0;
     unsigned char* m_mapTableImage = nullptr;   // the image's mapping tables
     std::uint64_t m_mapTableTotal = 0;
     Lane m_lane[MAX_SOCKET_NUM];
