@@ -8,13 +8,6 @@ namespace {
 
 const Geometry kG{32, 4, 4096, 224, 8, 4};
 
-std::uint32_t GetV(const Bytes& p, const Geometry& g, std::size_t at)
-{
-    std::uint32_t v = 0;
-    for (int k = 0; k < 4; ++k) v |= std::uint32_t{p.at(g.word_bits == 16 ? (at + k) ^ 1u : at + k)} << (8 * k);
-    return v;
-}
-
 void ExpectGenerated(SchemeHarness& h, int lane, unsigned long block, unsigned long page, const Bytes& built)
 {
     const Handed got = Get(h, lane, block, page);
@@ -130,9 +123,7 @@ TEST(V310Pages, EachSocketsTablesNameItsOwnBlocks)
             PutV(space, kG, 4 * (5 + k), w.space2[k]);
         }
         for (int k = 32; k < 36; ++k) PutV(space, kG, 4u * k, 0xFFFFFFFFu);
-        std::uint32_t sum = 0;
-        for (int k = 0; k < 67; ++k) sum += GetV(space, kG, 4u * k);
-        PutV(space, kG, 268, sum);
+        rjdtest::PutSpaceSum(space);
         ExpectGenerated(h, lane, 4, 3, space);
         Bytes blocks = h.ImagePage(6, 0);
         for (int k = 0; k < 3; ++k) PutV(blocks, kG, 4u * k, w.list[k]);
@@ -187,9 +178,7 @@ TEST(V310Pages, SpacePageHoldsTwentyImages)
         for (std::uint32_t k = 0; k < 3; ++k) PutV(space, g, 4 * (w + k), 3 + m);
     }
     for (int k = 32; k < 36; ++k) PutV(space, g, 4u * k, 0xFFFFFFFFu);
-    std::uint32_t sum = 0;
-    for (int k = 0; k < 67; ++k) sum += GetV(space, g, 4u * k);
-    PutV(space, g, 268, sum);
+    rjdtest::PutSpaceSum(space);
     ExpectGenerated(h, 0, 4, 3, space);
 }
 
@@ -204,9 +193,7 @@ TEST(V310Pages, UImageAndBImageWords)
     Bytes space = h.ImagePage(4, 3);
     const std::uint32_t words[4] = {5, 7, 8, 9};
     for (int k = 0; k < 4; ++k) PutV(space, kG, 4u * (32 + k), words[k]);
-    std::uint32_t sum = 0;
-    for (int k = 0; k < 67; ++k) sum += GetV(space, kG, 4u * k);
-    PutV(space, kG, 268, sum);
+    rjdtest::PutSpaceSum(space);
     ExpectGenerated(h, 0, 4, 3, space);
     Bytes list = h.ImagePage(4, 2);
     PutV(list, kG, 20, 2);
