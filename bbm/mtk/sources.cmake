@@ -16,3 +16,9 @@ list(APPEND MODULE_SOURCES
   bbm/mtk/BBMgr_MTK_RJD.cpp
   bbm/mtk/BBMgr_MTK_RJD_V306.cpp
 )
+# The V310 layout: everything from the IM file.
+list(APPEND MODULE_SOURCES
+  bbm/mtk/BBMgr_MTK_RJD_V310.cpp
+  bbm/mtk/RjdV310Map.cpp
+  bbm/mtk/RjdV310Pages.cpp
+)
