@@ -23,4 +23,5 @@ list(APPEND MODULE_SOURCES
   bbm/codes/FlashFxCodes.cpp
   bbm/codes/Hamming3Byte.cpp
   bbm/codes/FennardEcc.cpp
+  bbm/codes/IceraCodes.cpp
 )

@@ -20,3 +20,9 @@ list(APPEND MODULE_SOURCES
   bbm/soc/BBMgr_MPF_MECC.cpp
   bbm/soc/BBMgr_NFC_GMPF_LinBBT.cpp
 )
+# The Icera boot layouts.
+list(APPEND MODULE_SOURCES
+  bbm/soc/IceraBootBase.cpp
+  bbm/soc/BBMgr_ICERA.cpp
+  bbm/soc/BBMgr_ICERA_4bitECC.cpp
+)
