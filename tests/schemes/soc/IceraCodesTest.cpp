@@ -12,6 +12,7 @@
 #include "BchReference.h"
 #include "CodeTestUtil.h"
 #include "IceraCodes.h"
+#include "IceraReference.h"
 
 namespace {
 
@@ -22,14 +23,7 @@ using codetest::RandomBytes;
 constexpr std::uint32_t kField = (1u << 13) | (1u << 10) | (1u << 8) | (1u << 7) | (1u << 5) | (1u << 3) | (1u << 2) |
                                  (1u << 1) | 1u;
 
-std::uint32_t ReferenceChecksum(const Bytes& d)
-{
-    std::uint64_t s = 0;
-    for (std::size_t i = 0; i + 4 <= d.size(); i += 4) s += d[i + 1] * 65536u + d[i] * 256u + d[i + 2];
-    std::uint32_t v = static_cast<std::uint32_t>(s);
-    while (v > 0xFFFF) v = (v & 0xFFFF) | (v >> 16);
-    return ~v;
-}
+std::uint32_t ReferenceChecksum(const Bytes& d) { return iceratest::ReferenceChecksum(d.data(), d.size()); }
 
 TEST(IceraChecksum, WorkedExamplesAndTheOrFold)
 {
@@ -56,22 +50,7 @@ TEST(IceraChecksum, WorkedExamplesAndTheOrFold)
     }
 }
 
-std::uint16_t ReferenceChunkCode(const Bytes& d)
-{
-    unsigned x = 0, b = 0;
-    for (std::size_t i = 0; i < d.size(); ++i) {
-        x ^= d[i];
-        int ones = 0;
-        for (int k = 0; k < 8; ++k) ones += (d[i] >> k) & 1;
-        if (ones % 2) b ^= static_cast<unsigned>(i);
-    }
-    auto X = [x](int k) { return (x >> k) & 1u; };
-    unsigned c = X(0) ^ X(1) ^ X(5) ^ X(6) ^ X(7);
-    c |= (X(1) ^ X(3) ^ X(4) ^ X(7)) << 1;
-    c |= (X(0) ^ X(1) ^ X(2) ^ X(4) ^ X(6)) << 2;
-    c |= (X(0) ^ X(2) ^ X(3) ^ X(5)) << 3;
-    return static_cast<std::uint16_t>(c | (b << 4));
-}
+std::uint16_t ReferenceChunkCode(const Bytes& d) { return iceratest::ReferenceChunkCode(d.data(), d.size()); }
 
 TEST(IceraChunkCode, AbcThenZerosAndSingleBytes)
 {
@@ -90,18 +69,7 @@ TEST(IceraChunkCode, AbcThenZerosAndSingleBytes)
     }
 }
 
-// The register exactly as the boot loader describes it, one bit at a time.
-std::uint64_t SerialRegister(const Bytes& d)
-{
-    std::uint64_t r = 0;
-    for (std::uint8_t byte : d)
-        for (int k = 0; k < 8; ++k) {
-            const unsigned f = static_cast<unsigned>(r & 1u) ^ ((byte >> k) & 1u);
-            r >>= 1;
-            if (f) r ^= 0x974798D860000ull;
-        }
-    return r;
-}
+std::uint64_t SerialRegister(const Bytes& d) { return iceratest::SerialRegister(d.data(), d.size()); }
 
 std::uint64_t Parity(const Bytes& d)
 {
