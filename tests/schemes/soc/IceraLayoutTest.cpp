@@ -130,6 +130,21 @@ TEST_P(IceraScheme, TooManyBadBlocksLinesPerArea)
     schemetest::ExpectClean(h);
 }
 
+TEST_P(IceraScheme, LaneFailedByTheSharedCheckIsNotReportedAgain)
+{
+    // Lane 0 lists more than the maximum, one of them a header block: the
+    // shared check fails it; the area check does not report it again.
+    SchemeHarness h(Case("reported_once", GetParam(), Geometry::ThisPart(64, 4), 64,
+                         {{{1, 20, 21, 22, 23}, {}, {}, {}}}));
+    h.Construct();
+    h.Initialize();
+    EXPECT_FALSE(h.Detect());
+    skiptest::ExpectOnlyLaneFailed(h, 0x1, "To many bad blocks on Skt4, need:6 blocks");
+    EXPECT_FALSE(LogHas(h.Host().JobLog(),
+                        "There are too many bad blocks(1) within header copy area on DUT4, only #0 BB allowed\n"));
+    schemetest::ExpectClean(h);
+}
+
 TEST_P(IceraScheme, LastSocketFailingEndsDetection)
 {
     SchemeCase c = Case("none_left", GetParam(), Geometry::ThisPart(64, 4), 64, {{{1}, {}, {}, {}}});
