@@ -58,6 +58,8 @@ protected:
     // Spare byte of chunk j's code: kCodeAt + kCodeStride * j.
     static constexpr std::uint32_t kCodeAt = 8;
     static constexpr std::uint32_t kCodeStride = 16;
+    static constexpr std::uint32_t kHeaderPage = 0;
+    static constexpr std::uint32_t kBitmapPage = 1;
 
     // The scheme's own parts: its name in trace lines and messages' source,
     // the code bytes per chunk, the coding of a page's little-endian image

@@ -23,6 +23,7 @@ list(APPEND MODULE_SOURCES
 # The Icera boot layouts.
 list(APPEND MODULE_SOURCES
   bbm/soc/IceraBootBase.cpp
+  bbm/soc/IceraBootDetect.cpp
   bbm/soc/BBMgr_ICERA.cpp
   bbm/soc/BBMgr_ICERA_4bitECC.cpp
 )
