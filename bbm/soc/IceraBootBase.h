@@ -22,6 +22,7 @@
 // is coded and then put into device order, each byte pair exchanged.
 // The bitmaps of a programmed device are read back in the table style.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "BadBlockMgr.h"
