@@ -208,6 +208,22 @@ TEST_P(IceraScheme, AcceptedEdgesOfTheSettings)
     schemetest::ExpectClean(h);
 }
 
+TEST_P(IceraScheme, BootCopyStartPastTheDeviceEndsTheProgramWith40)
+{
+    // Seven-block copies: the header names copy 3 at 4 + 21 = 25, past the
+    // 24 blocks, whatever the copy count.
+    SchemeHarness h(Case("past_device", GetParam(), Geometry::ThisPart(24, 4), 20, {},
+                         {{"ICERA: Boot Code Blocks", 7}, {"ICERA: Boot Code Copies", 1}}));
+    h.Construct();
+    h.Initialize();
+    EXPECT_FALSE(h.Detect());
+    h.Erase();
+    const sim::HostError e = skiptest::HostErrorOf([&] { h.Program(); });
+    EXPECT_EQ(e.code, 40);
+    EXPECT_EQ(e.file, UnitOf(GetParam()));
+    schemetest::ExpectClean(h);
+}
+
 TEST_P(IceraScheme, EveryFailedAllocationEndsTheJobCleanly)
 {
     const auto own = boottest::AllocationFailures(Case("alloc", GetParam(), Geometry::LargePage2k(64, 4), 64),
