@@ -27,4 +27,5 @@ list(APPEND MODULE_SOURCES
   bbm/codes/GraylindRs.cpp
   bbm/codes/ImxNfcBch.cpp
   bbm/codes/Pratterly2Parity.cpp
+  bbm/codes/IceraCodes.cpp
 )

@@ -30,3 +30,10 @@ list(APPEND MODULE_SOURCES
   bbm/soc/BBMgr_Skip_MX31.cpp
   bbm/soc/BBMgr_Skip_MX51.cpp
 )
+# The Icera boot layouts.
+list(APPEND MODULE_SOURCES
+  bbm/soc/IceraBootBase.cpp
+  bbm/soc/IceraBootDetect.cpp
+  bbm/soc/BBMgr_ICERA.cpp
+  bbm/soc/BBMgr_ICERA_4bitECC.cpp
+)
