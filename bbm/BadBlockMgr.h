@@ -189,6 +189,9 @@ protected:
     // The lanes still in the job (bit i = lane i), from the service object,
     // which is set up first when it is not yet.
     static unsigned ActiveLaneMask();
+    // A page the table pass read (device words), as the scheme wrote its
+    // bytes: m_page_sz_bytes into dst, in device byte order.
+    void TablePageBytes(unsigned char* dst, unsigned short* words);
 
     std::uint32_t m_dev_blocks;
     std::uint32_t m_img_blocks;

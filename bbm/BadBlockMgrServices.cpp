@@ -285,6 +285,13 @@ void BadBlockMgr::BBMgr_SwapEndian(unsigned char* src, unsigned long count, unsi
     }
 }
 
+void BadBlockMgr::TablePageBytes(unsigned char* dst, unsigned short* words)
+{
+    std::memset(dst, 0xFF, m_page_sz_bytes);
+    BBTable_Flexmemcpy(dst, reinterpret_cast<unsigned char*>(words), 0, 0);
+    BBMgr_SwapEndian(dst, 0, nullptr, 0);
+}
+
 void BadBlockMgr::BBTable_Flexmemcpy(unsigned char* dst, unsigned char* src, unsigned long count, unsigned char bits)
 {
     if (count == 0) count = m_full_page_size;

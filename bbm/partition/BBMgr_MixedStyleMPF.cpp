@@ -381,9 +381,7 @@ int BBMgr_MixedStyleMPF::BB_TableAnalyzeResult(int index, unsigned short** data)
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
         if (!(active & (1u << lane)) || !data[lane]) continue;
         unsigned char* buf = m_pPageBuf[lane];
-        std::memset(buf, 0xFF, m_page_sz_bytes);
-        BBTable_Flexmemcpy(buf, reinterpret_cast<unsigned char*>(data[lane]), 0, 0);
-        BBMgr_SwapEndian(buf, m_page_sz_bytes, buf, 0);
+        TablePageBytes(buf, data[lane]);
         const mixedmap::ReadEnd end = mixedmap::Read(
             buf, m_page_sz_bytes, m_mainarea_sz_bytes, m_dev_blocks, p,
             [&](std::uint32_t b) { m_BadBlockInfo_p[b] |= static_cast<unsigned char>(1u << lane); },

@@ -299,9 +299,7 @@ int BBMgrFennardRBA::BB_TableAnalyzeResult(int index, unsigned short** data)
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
         if (!(active & (1u << lane)) || !data[lane]) continue;
         unsigned char* buf = m_table_buf[lane];
-        std::memset(buf, 0xFF, m_page_sz_bytes);
-        BBTable_Flexmemcpy(buf, reinterpret_cast<unsigned char*>(data[lane]), 0, 0);
-        BBMgr_SwapEndian(buf, 0, nullptr, 0);
+        TablePageBytes(buf, data[lane]);
         // An erased page was never written in this layout (a programmed table
         // page has 0 in its first spare byte): no table, so the engine does
         // what "bad block detection" says instead of taking every block as good.

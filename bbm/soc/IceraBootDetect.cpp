@@ -123,9 +123,7 @@ int IceraBootBase::BB_TableAnalyzeResult(int index, unsigned short** data)
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
         if (!(active & (1u << lane)) || !data[lane]) continue;
         unsigned char* page = m_out[lane];
-        std::memset(page, 0xFF, m_page_sz_bytes);
-        BBTable_Flexmemcpy(page, reinterpret_cast<unsigned char*>(data[lane]), 0, 0);
-        BBMgr_SwapEndian(page, 0, nullptr, 0);
+        TablePageBytes(page, data[lane]);
         if (!ReadPageCodesMatch(lane, index)) {
             m_flashapi_p->EvtLogPost("BB_TableAnalyzeResult ECC mismatch!\n");
             return 0;

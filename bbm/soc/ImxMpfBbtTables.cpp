@@ -52,8 +52,7 @@ int ImxMpfBbt::BB_TableAnalyzeResult(int index, unsigned short** data)
     const unsigned active = ActiveLaneMask();
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (!(active & (1u << s)) || !data[s] || !m_pageBuf[s]) continue;
-        BBTable_Flexmemcpy(m_pageBuf[s], reinterpret_cast<unsigned char*>(data[s]), 0, 0);
-        BBMgr_SwapEndian(m_pageBuf[s], 0, nullptr, 0);
+        TablePageBytes(m_pageBuf[s], data[s]);
         const std::span<const std::uint8_t> page(m_pageBuf[s], m_page_sz_bytes);
         if (!imxbbt::HoldsMainTable(page)) continue;
         imxbbt::ForEachBadCell(page, m_dev_blocks, [&](std::uint32_t k) {
