@@ -374,27 +374,33 @@ int PartitionCore::EntryOf(std::uint32_t logical) const
     return -1;
 }
 
-bool PartitionCore::LaneInside(int lane, std::uint32_t logical) const
+bool PartitionCore::LaneInEntry(int lane, int n, std::uint32_t logical) const
 {
-    const int n = EntryOf(logical);
     if (n < 0 || !m_map[lane] || logical >= m_mapBlocks) return false;
     const std::uint32_t p = m_map[lane][logical];
     return m_start[n] <= p && p <= m_end[n];
 }
 
+bool PartitionCore::LaneInside(int lane, std::uint32_t logical) const
+{
+    return LaneInEntry(lane, EntryOf(logical), logical);
+}
+
 unsigned PartitionCore::InsideLaneMask(std::uint32_t logical) const
 {
     unsigned inside = 0;
-    if (EntryOf(logical) < 0) return 0;
+    const int n = EntryOf(logical);
+    if (n < 0) return 0;
     for (int s = 0; s < kLanes; ++s)
-        if (LaneInside(s, logical)) inside |= 1u << s;
+        if (LaneInEntry(s, n, logical)) inside |= 1u << s;
     return inside;
 }
 
 bool PartitionCore::InsideOnLanes(std::uint32_t logical, unsigned laneMask) const
 {
-    if (EntryOf(logical) < 0) return false;
+    const int n = EntryOf(logical);
+    if (n < 0) return false;
     for (int s = 0; s < kLanes; ++s)
-        if ((laneMask & (1u << s)) && !LaneInside(s, logical)) return false;
+        if ((laneMask & (1u << s)) && !LaneInEntry(s, n, logical)) return false;
     return true;
 }

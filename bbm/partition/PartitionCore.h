@@ -234,6 +234,8 @@ private:
     void WalkEntry(std::uint32_t* map, std::uint32_t n, const BB_LIST_ENTRY* list, std::uint32_t listed,
                    bool dataOnly) const;
     bool Short(int lane, std::uint32_t n) const;
+    // LaneInside for `logical` once its entry n (EntryOf, -1: none) is known.
+    bool LaneInEntry(int lane, int n, std::uint32_t logical) const;
     unsigned long Numbered(std::uint32_t n) const;
     void FormatShortage(char* text, std::size_t size, int lane, std::uint32_t n) const;
 
