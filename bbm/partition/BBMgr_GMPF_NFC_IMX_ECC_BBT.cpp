@@ -100,9 +100,7 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::Initialize()
     m_core.ReadFixed(*this, api, m_dev_blocks, m_src);
     CheckPartitions();
     m_core.Check(api, false, m_src);
-    max_partitions = 0;
-    for (std::uint32_t n = 0; n < kPartitions; ++n)
-        if (m_core.Used(n)) max_partitions = static_cast<int>(n) + 1;
+    max_partitions = static_cast<int>(m_core.UsedPrefix());
     BuildMarks();
     m_core.AllocateMaps(api, m_dev_blocks, m_src);
     m_core.SelectAllOutDataIn(api, m_dev_blocks);
@@ -183,21 +181,11 @@ bool BBMgr_GMPF_NFC_IMX_ECC_BBT::BadBlocksReadNotify()
     const bool noneLeft = MapBlocks();
     if (Debug() != 0) {
         for (int lane = MAX_SOCKET_NUM; lane-- > 0;)
-            for (std::uint32_t n = 0; n < static_cast<std::uint32_t>(max_partitions); ++n) PrintPartitionTable(lane, n);
+            for (std::uint32_t n = 0; n < static_cast<std::uint32_t>(max_partitions); ++n)
+                m_core.PostPartitionTable(m_flashapi_p, lane, n);
         for (int lane = MAX_SOCKET_NUM; lane-- > 0;) PrintMappedBlocks(lane);
     }
     return noneLeft;
-}
-
-void BBMgr_GMPF_NFC_IMX_ECC_BBT::PrintPartitionTable(int lane, std::uint32_t n)
-{
-    if (n == 0) Log("Skt P StartB EndB Size BB");
-    if (!m_core.Used(n)) return;
-    char text[96];
-    std::snprintf(text, sizeof text, "%3X %1X %4d %4d %4d %4d", static_cast<unsigned>(Socket(lane)),
-                  static_cast<unsigned>(n), static_cast<int>(m_core.Start(n)), static_cast<int>(m_core.End(n)),
-                  static_cast<int>(m_core.Length(n)), static_cast<int>(m_core.BadBlocks(lane, n)));
-    Log(text);
 }
 
 void BBMgr_GMPF_NFC_IMX_ECC_BBT::PrintMappedBlocks(int lane)

@@ -73,7 +73,6 @@ public:
     // Rebuilds the maps and each lane's table block; true when a report
     // left no socket in the job.
     bool MapBlocks();
-    void PrintPartitionTable(int lane, std::uint32_t n);
     void PrintMappedBlocks(int lane);
     void SwapEndianBuff(unsigned char* buf, unsigned long bytes);
     // Page words as the table pass delivers them into bytes: width 0 the
