@@ -57,13 +57,7 @@ void BBMgr_MPF_GMRV::Initialize()
         unsigned long attribute = 0;
         SFValueGetPrivate(name.c_str(), &attribute, static_cast<unsigned short>(__LINE__), m_src);
     }
-    for (std::uint32_t n = 0; n < kPartitions; ++n) {
-        if (!m_core.Used(n)) continue;
-        if (m_core.Start(n) > m_dev_blocks)
-            api->ExceptionThrow(553, __LINE__, m_src, "Partition Start Address is invalid value.");
-        if (static_cast<std::uint64_t>(m_core.Start(n)) + m_core.Length(n) > m_dev_blocks)
-            api->ExceptionThrow(553, __LINE__, m_src, "Partition Length is invalid value.");
-    }
+    m_core.CheckStartAndLength(api, m_dev_blocks, m_src);
     m_core.Check(api, false, m_src);
     unsigned char* ws = nullptr;
     const unsigned long size = api->WorkSpaceGet(&ws);

@@ -45,14 +45,7 @@ void BBMgr_YT_BBT_MPF::Initialize()
         SFValueGetPrivate(name, &v, static_cast<unsigned short>(__LINE__), m_src);
         m_attribute[n] = static_cast<std::uint32_t>(v);
     }
-    for (std::uint32_t n = 0; n < kPartitions; ++n) {
-        if (!m_core.Used(n)) continue;
-        const std::uint32_t start = m_core.Start(n);
-        if (static_cast<std::int32_t>(start) < 0 || start > m_dev_blocks)
-            api->ExceptionThrow(553, __LINE__, m_src, "Partition Start Address is invalid value.");
-        if (static_cast<std::uint64_t>(start) + m_core.Length(n) > m_dev_blocks)
-            api->ExceptionThrow(553, __LINE__, m_src, "Partition Length is invalid value.");
-    }
+    m_core.CheckStartAndLength(api, m_dev_blocks, m_src);
     // Overlapping partitions would put two logical blocks on one block.
     m_core.Check(api, false, m_src);
     m_core.AllocateMaps(api, m_dev_blocks, m_src);
