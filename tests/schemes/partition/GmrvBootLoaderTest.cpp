@@ -1,13 +1,15 @@
 // "Skip MPF GMRV" (0xED) and "Skip ECC BL" (0x105) through the scheme
 // harness: the QMP layout with block 0 carrying pages of each socket's own,
-// their bytes worked out here (CRC-16 bit by bit, BCH by division, the
-// SmartMedia code parity by parity).
+// their bytes worked out here with the shared bit-serial references (CRC-16,
+// BCH by division, the SmartMedia code parity by parity).
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 
-#include "Bch13Reference.h"
+#include "BchReference.h"
+#include "CrcReference.h"
+#include "HammingReference.h"
 #include "PartitionTestUtil.h"
 
 namespace {
@@ -27,29 +29,21 @@ Settings GmrvSettings(const std::vector<Part>& parts)
     return s;
 }
 
+// CRC-16 x^16 + x^15 + x^2 + 1 from 0x4F4E, most significant bit first.
 std::uint16_t Crc16Reference(const std::uint8_t* bytes, std::size_t n)
 {
-    std::uint16_t r = 0x4F4E;
-    for (std::size_t i = 0; i < n; ++i)
-        for (int b = 7; b >= 0; --b) {
-            const bool in = (bytes[i] >> b) & 1;
-            const bool top = r & 0x8000;
-            r = static_cast<std::uint16_t>(r << 1);
-            if (in != top) r ^= 0x8005;
-        }
-    return r;
+    const codes::CrcParams crc16{16, 0x8005, 0x4F4E, false, 0};
+    return static_cast<std::uint16_t>(codetest::crcref::RefCrc(crc16, codetest::crcref::Bytes(bytes, bytes + n)));
 }
 
 // Data bytes most significant bit first, parity most significant byte first.
 std::array<std::uint8_t, 13> GmrvBch(const std::uint8_t* data)
 {
-    std::vector<std::uint8_t> bits;
-    for (int i = 0; i < 512; ++i)
-        for (int b = 7; b >= 0; --b) bits.push_back((data[i] >> b) & 1);
-    const auto rem = bchref::Remainder(bits);
+    namespace bchref = codetest::bchref;
+    const bchref::Bytes code = bchref::PackMsbFirst(
+        bchref::Parity(bchref::MsbFirstBits(bchref::Bytes(data, data + 512)), bchref::FromHex(bchref::kG13T8)), 13);
     std::array<std::uint8_t, 13> out{};
-    for (int i = 0; i < 104; ++i)
-        if (rem[103 - i]) out[i / 8] |= static_cast<std::uint8_t>(0x80u >> (i % 8));
+    std::copy(code.begin(), code.end(), out.begin());
     return out;
 }
 
@@ -226,24 +220,12 @@ TEST(Gmrv, LastLaneShortAnswersTrue)
 
 // ---- 0x105 ----
 
-// SmartMedia code of 256 bytes from its parities, as the boot loader reads it.
+// SmartMedia code of 256 bytes from its parities, as the boot loader reads
+// it: the second byte of the code first, then the first, then the third.
 std::array<std::uint8_t, 3> SmartMediaReference(const std::uint8_t* d)
 {
-    auto parity = [](unsigned v) { return static_cast<unsigned>(__builtin_popcount(v) & 1); };
-    unsigned p1[8] = {}, p0[8] = {};
-    for (unsigned i = 0; i < 256; ++i) {
-        const unsigned bp = parity(d[i]);
-        for (unsigned k = 0; k < 8; ++k) ((i >> k) & 1 ? p1[k] : p0[k]) ^= bp;
-    }
-    unsigned col = 0;
-    for (unsigned i = 0; i < 256; ++i) col ^= d[i];
-    const unsigned cp[6] = {parity(col & 0x55), parity(col & 0xAA), parity(col & 0x33),
-                            parity(col & 0xCC), parity(col & 0x0F), parity(col & 0xF0)};
-    unsigned first = 0, second = 0, third = 3;
-    for (unsigned k = 0; k < 4; ++k) second |= (!p1[k]) << (2 * k + 1) | (!p0[k]) << (2 * k);
-    for (unsigned k = 4; k < 8; ++k) first |= (!p1[k]) << (2 * (k - 4) + 1) | (!p0[k]) << (2 * (k - 4));
-    for (unsigned c = 0; c < 6; ++c) third |= (!cp[c]) << (c + 2);
-    return {static_cast<std::uint8_t>(second), static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(third)};
+    const auto code = codetest::hammingref::RefSmartMedia(codetest::hammingref::Bytes(d, d + 256));
+    return {code[1], code[0], code[2]};
 }
 
 TEST(EccBl, SmartMediaReferenceOfUniformSectors)

@@ -1,6 +1,6 @@
 // "Mixed style Multiple Partition" (0x9C and 0xCB) through the scheme
 // harness: the four partition styles, the map pages with their RS(520, 512)
-// check bytes against a reference of its own here, the read-back of the
+// check bytes against the shared Reed-Solomon reference, the read-back of the
 // map, the limits and the faults the layout must not have.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "BBMgr_CorvithSkipType.h"
 #include "BBMgr_MixedStyleMPF.h"
 #include "PartitionTestUtil.h"
+#include "RsReference.h"
 
 namespace {
 
@@ -42,45 +43,19 @@ Settings MixedSettings(const std::vector<MixedPart>& parts)
 
 BBMgr_MixedStyleMPF& Mixed(SchemeHarness& h) { return static_cast<BBMgr_MixedStyleMPF&>(*h.Scheme()); }
 
-// ---- an RS(520, 512) reference over GF(2^10), x^10 + x^3 + 1, bit by bit ----
-
-std::uint32_t GfMul(std::uint32_t a, std::uint32_t b)
-{
-    std::uint32_t r = 0;
-    for (; b; b >>= 1) {
-        if (b & 1) r ^= a;
-        a <<= 1;
-        if (a & 0x400) a ^= 0x409;
-    }
-    return r;
-}
+// ---- RS(520, 512) over GF(2^10), x^10 + x^3 + 1: the shared reference ----
 
 // The ten check bytes of 512 data bytes: the remainder of data(x) x^8 by
 // (x + a)(x + a^2) ... (x + a^8), r0 ... r7 packed least significant bit first.
 std::array<std::uint8_t, 10> RsReference(const std::uint8_t* data)
 {
-    std::array<std::uint32_t, 9> g{1};   // g[i]: coefficient of x^i
-    std::uint32_t root = 1;
-    for (int i = 1; i <= 8; ++i) {
-        root = GfMul(root, 2);
-        std::array<std::uint32_t, 9> next{};
-        for (int k = 0; k < 9; ++k) {
-            if (k > 0) next[k] ^= g[k - 1];
-            next[k] ^= GfMul(g[k], root);
-        }
-        g = next;
-    }
-    std::vector<std::uint32_t> poly(520, 0);   // poly[d]: coefficient of x^d
-    for (int i = 0; i < 512; ++i) poly[519 - i] = data[i];
-    for (int d = 519; d >= 8; --d) {
-        const std::uint32_t c = poly[d];
-        if (!c) continue;
-        for (int k = 0; k <= 8; ++k) poly[d - 8 + k] ^= GfMul(c, g[k]);
-    }
+    namespace rsref = codetest::rsref;
+    static const rsref::Poly g = rsref::ProductOfRoots(rsref::kF10, 8);
+    const rsref::Poly rem = rsref::Remainder(rsref::kF10, std::vector<std::uint32_t>(data, data + 512), g);
     std::array<std::uint8_t, 10> out{};
     for (int r = 0; r < 8; ++r)
         for (int bit = 0; bit < 10; ++bit)
-            if ((poly[r] >> bit) & 1) out[(10 * r + bit) / 8] |= static_cast<std::uint8_t>(1u << ((10 * r + bit) % 8));
+            if ((rem[r] >> bit) & 1) out[(10 * r + bit) / 8] |= static_cast<std::uint8_t>(1u << ((10 * r + bit) % 8));
     return out;
 }
 

@@ -1,14 +1,14 @@
 // "Skip in Partitions with Table" (0xB7) through the scheme harness: the
 // pair skip over two partitions and the free area, the map words and counts
 // patched into the table blocks' pages (worked out here from the bad-block
-// lists), and their 13-byte BCH codes against a reference of its own.
+// lists), and their 13-byte BCH codes against the shared bit-serial reference.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 
 #include "BBMgr_Skip_Partition_Table.h"
-#include "Bch13Reference.h"
+#include "BchReference.h"
 #include "PartitionTestUtil.h"
 
 namespace {
@@ -54,22 +54,16 @@ std::vector<std::uint32_t> PairMap(const std::vector<std::uint32_t>& bad, std::u
 }
 
 // The scheme's message order: data swapped in pairs, then spare bytes 2, 1,
-// 0, each byte least significant bit first.
+// 0, each byte least significant bit first; code bit i = coefficient of x^i.
 std::array<std::uint8_t, 13> BchReference(const std::uint8_t* data512, const std::uint8_t* spare3)
 {
-    std::vector<std::uint8_t> bits;
-    auto push = [&](std::uint8_t byte) {
-        for (int b = 0; b < 8; ++b) bits.push_back((byte >> b) & 1);
-    };
-    for (int i = 0; i < 512; i += 2) {
-        push(data512[i + 1]);
-        push(data512[i]);
-    }
-    for (int i = 2; i >= 0; --i) push(spare3[i]);
-    const std::vector<std::uint8_t> rem = bchref::Remainder(bits);
+    namespace bchref = codetest::bchref;
+    bchref::Bytes message(data512, data512 + 512);
+    message.insert(message.end(), spare3, spare3 + 3);
+    const bchref::Bytes code = bchref::PackLsbFirst(
+        bchref::Parity(bchref::Ecc13BMessage(message), bchref::FromHex(bchref::kG13T8)), 13);
     std::array<std::uint8_t, 13> out{};
-    for (int i = 0; i < 104; ++i)
-        if (rem[i]) out[i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
+    std::copy(code.begin(), code.end(), out.begin());
     return out;
 }
 
