@@ -126,8 +126,6 @@ void BBMgr_MixedStyleMPF::Initialize()
     if (!m_BadBlockInfo_p) m_BadBlockInfo_p = static_cast<unsigned char*>(api->MemAlloc(m_dev_blocks));
     if (!m_BadBlockInfo_p) ExcErrorMsg(32, __LINE__, kSrc, "assert failed: m_BadBlockInfo_p");
 
-    m_bbmarkmask = 0xFF00;
-    m_dwBBMarkLocation = static_cast<std::uint32_t>(m_page_sz_bytes / mixedmap::kSectorBytes * mixedmap::kSectorBytes) - 15;
     if (m_dev_word_bits == 16)
         api->EvtLogPost("Warning: Mixed style for 16bit device has not been implemented yet. Only support remapping "
                         "function under 16bit mode.\n");
@@ -137,10 +135,14 @@ void BBMgr_MixedStyleMPF::Initialize()
     m_BBTablepages = mp == kPartitions ? 0 : m_BBTablepagesPerBlock * m_dwPartitionLength[mp];
     dbgprintf("m_BBTablepagesPerBlock = #%d, m_BBTablepages = #%d\n", static_cast<int>(m_BBTablepagesPerBlock),
               static_cast<int>(m_BBTablepages));
+    // Reported only; nothing reads them later.
+    const std::uint16_t markMask = 0xFF00;
+    const std::uint32_t markLocation =
+        static_cast<std::uint32_t>(m_page_sz_bytes / mixedmap::kSectorBytes * mixedmap::kSectorBytes) - 15;
     char line[96];
     std::snprintf(line, sizeof line, "BB Mark Location = #%d, m_bbmarkmask = 0x%X\n",
-                  static_cast<int>((m_dwBBMarkLocation - m_mainarea_words) / m_dev_word_size),
-                  static_cast<unsigned>(m_bbmarkmask));
+                  static_cast<int>((markLocation - m_mainarea_words) / m_dev_word_size),
+                  static_cast<unsigned>(markMask));
     api->EvtLogPost(line);
 }
 

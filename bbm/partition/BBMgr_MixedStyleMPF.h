@@ -86,8 +86,6 @@ private:
     std::uint32_t m_BBTablepagesPerBlock = 0;
     int m_iTablePageRead[MAX_SOCKET_NUM] = {-1, -1, -1, -1};
     unsigned char* m_BadBlockInfo_p = nullptr;
-    std::uint32_t m_dwBBMarkLocation = 0;
-    std::uint16_t m_bbmarkmask = 0xFF00;
     std::uint32_t m_dwBBMapBlock = kNone;
     unsigned char* m_pImagePage = nullptr;
     // Decided at the first question, for this object's life.
