@@ -210,7 +210,9 @@ void BBMgr_Skip_Partition_Table::PatchPage(int lane, unsigned long block, unsign
     const std::uint64_t s =
         m_dwDataStartBlock + 16 * ((((block - t) / 2) * static_cast<std::uint64_t>(m_pages_per_blk)) / 2 + g);
     const bool even = page % 2 == 0;
-    std::vector<unsigned> sectors;
+    // The free list's sectors (none unless this page carries the list).
+    std::size_t freeFirst = 1;
+    std::size_t freeLast = 0;
     if (even) {
         for (std::size_t i = 0; i < kEvenFixedCount; ++i)
             UpdateInfo(bytes + kEvenFixedAt + kValueBytes * i, Entry(lane, kEvenFixedFirst + 2 * i));
@@ -218,8 +220,6 @@ void BBMgr_Skip_Partition_Table::PatchPage(int lane, unsigned long block, unsign
         UpdateInfo(bytes + kOwnPairAt, Entry(lane, block & ~1ul));
         UpdateInfo(bytes + kGoodAt, m_dwGoodBlocks[lane]);
         UpdateInfo(bytes + kBadAt, m_dwBadBlocks[lane]);
-        for (unsigned k : kEvenSectors)
-            if (k < m_mainarea_sz_bytes / kSectorData) sectors.push_back(k);
         if (static_cast<long>(page) == FreeListPage(block)) {
             UpdateInfo(bytes + kFreeCountAt, m_dwFreePairs[lane]);
             const std::uint32_t freeStart = m_dev_blocks - m_dwFreeBlockNum;
@@ -229,14 +229,25 @@ void BBMgr_Skip_Partition_Table::PatchPage(int lane, unsigned long block, unsign
                 UpdateInfo(bytes + end, Entry(lane, static_cast<std::uint64_t>(freeStart) + 2 * i));
                 end += kValueBytes;
             }
-            for (std::size_t k = kFreeCountAt / kSectorData; k <= (end - 1) / kSectorData; ++k)
-                if (std::find(sectors.begin(), sectors.end(), k) == sectors.end()) sectors.push_back(static_cast<unsigned>(k));
+            freeFirst = kFreeCountAt / kSectorData;
+            freeLast = (end - 1) / kSectorData;
         }
     } else {
         for (std::size_t i = 0; i < kDataCount; ++i) UpdateInfo(bytes + kOddDataAt + kValueBytes * i, Entry(lane, s + 2 * i));
-        sectors.push_back(0);
     }
-    for (unsigned k : sectors) {
+    // Odd pages code sector 0; even pages their fixed sectors inside the main
+    // area and the free list's, lowest first (each code reads only its own
+    // sector and spare slice; a partial last sector still comes last).
+    const std::size_t mainSectors = m_mainarea_sz_bytes / kSectorData;
+    auto coded = [&](std::size_t k) {
+        if (!even) return k == 0;
+        const bool fixed = k < mainSectors && std::find(std::begin(kEvenSectors), std::end(kEvenSectors), k) !=
+                                                  std::end(kEvenSectors);
+        return fixed || (freeFirst <= k && k <= freeLast);
+    };
+    const std::size_t last = std::max(mainSectors, freeLast);
+    for (std::size_t k = 0; k <= last; ++k) {
+        if (!coded(k)) continue;
         unsigned char* spare = bytes + m_mainarea_sz_bytes + kSpareSlice * k;
         if (spare + kSpareSlice > bytes + m_page_sz_bytes) continue;
         unsigned char in[kSectorData + kSpareCoded];
