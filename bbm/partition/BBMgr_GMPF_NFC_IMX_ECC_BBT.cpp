@@ -161,7 +161,7 @@ bool BBMgr_GMPF_NFC_IMX_ECC_BBT::MapBlocks()
         std::uint32_t t = end;
         while (t > start && LaneBad(s, t)) --t;
         if (LaneBad(s, t) || (t < dataEnd && t != m_dev_blocks - 1)) {
-            std::snprintf(text, sizeof text, PartitionCore::kShortageDut, static_cast<int>(last), Socket(s));
+            m_core.FormatShortage(text, sizeof text, s, last);
             if (ReportLane(s, text)) noneLeft = true;
             continue;
         }

@@ -217,8 +217,7 @@ bool BBMgr_MPF_Uboot::CheckTableArea()
         }
         if (clash >= 0) {
             char text[96];
-            std::snprintf(text, sizeof text, PartitionCore::kShortageDut, clash,
-                          static_cast<int>(SocketNumChange(static_cast<unsigned long>(i) + 1)));
+            m_core.FormatShortage(text, sizeof text, i, static_cast<std::uint32_t>(clash));
             if (ReportLane(i, text)) noneLeft = true;
             continue;
         }

@@ -99,8 +99,7 @@ bool MbbsPartitionBase::LaneBad(int lane, std::uint64_t block) const
 bool MbbsPartitionBase::FailLane(int lane, std::uint32_t n)
 {
     char text[96];
-    std::snprintf(text, sizeof text, PartitionCore::kShortageSkt, static_cast<int>(n),
-                  static_cast<int>(SocketNumChange(static_cast<unsigned long>(lane) + 1)));
+    m_table.FormatShortage(text, sizeof text, lane, n);
     return ReportLane(lane, text);
 }
 

@@ -177,6 +177,9 @@ public:
         return noneLeft;
     }
 
+    // The shortage line of entry n on lane `lane`, as MapLanes reports it.
+    void FormatShortage(char* text, std::size_t size, int lane, std::uint32_t n) const;
+
     // Every lane's map to the identity: the layout of a scheme that reads
     // its devices' tables through its maps before any detection filled them.
     void IdentityMaps();
@@ -237,7 +240,6 @@ private:
     // LaneInside for `logical` once its entry n (EntryOf, -1: none) is known.
     bool LaneInEntry(int lane, int n, std::uint32_t logical) const;
     unsigned long Numbered(std::uint32_t n) const;
-    void FormatShortage(char* text, std::size_t size, int lane, std::uint32_t n) const;
 
     const char* m_prefix;
     const char* m_shortageLine;
