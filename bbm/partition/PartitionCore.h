@@ -206,7 +206,6 @@ public:
 
     // ---- the table itself, for the schemes built on the core ----
     std::uint32_t Count() const { return m_count; }
-    std::uint32_t Capacity() const { return m_capacity; }
     bool Used(std::uint32_t n) const { return n < m_count && (m_counted || m_start[n] != kUnused); }
     std::uint32_t Start(std::uint32_t n) const { return m_start[n]; }
     std::uint32_t End(std::uint32_t n) const { return m_end[n]; }
