@@ -1,6 +1,7 @@
 #include "BBMgr_MPF_Uboot.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -116,8 +117,8 @@ void BBMgr_MPF_Uboot::GenerateBBTable(int type, unsigned char* page, BB_LIST_ENT
 
 void BBMgr_MPF_Uboot::InsertECCInPage(unsigned char* page)
 {
-    std::vector<unsigned char> sector(kCodeBytes + kParityBytes);
-    std::vector<unsigned char> parity(kSpareSlice);
+    std::array<unsigned char, kCodeBytes + kParityBytes> sector{};
+    std::array<unsigned char, kSpareSlice> parity{};
     const std::uint32_t sectors = m_mainarea_sz_bytes / kSectorBytes;
     for (std::uint32_t i = 0; i < sectors; ++i) {
         PopulateSubPageBuffer(static_cast<int>(i), page, sector.data());
