@@ -274,7 +274,6 @@ int IceraBootBase::PageDataGet(unsigned long block, unsigned long page, DATA_MOD
             else
                 BuildBitmapPage(src, lane);
             unsigned char* out = m_out[lane];
-            std::memset(out, 0xFF, m_page_sz_bytes);
             std::memcpy(out, src, m_page_sz_bytes);
             CodeChunks(out);
             BBMgr_SwapEndian(out, 0, nullptr, 0);
