@@ -67,8 +67,6 @@ public:
         std::int64_t end;
         std::int64_t length;
     };
-    std::uint32_t PartitionCount() const { return m_partitions; }
-    const Partition& PartitionAt(std::uint32_t n) const { return m_part[n]; }
 
 private:
     void ReadMarkOffset();
