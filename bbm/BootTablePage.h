@@ -25,8 +25,6 @@
 
 namespace boottable {
 
-inline constexpr std::uint32_t kHeaderBytes = 52;
-inline constexpr std::uint32_t kHeaderCheckBytes = 4;
 inline constexpr std::uint32_t kFirstBlockOffset = 52;
 inline constexpr std::uint32_t kBadCountOffset = 68;
 inline constexpr std::uint32_t kRecordsOffset = 96;

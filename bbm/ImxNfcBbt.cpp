@@ -19,12 +19,6 @@ bool MarkBad(std::span<std::uint8_t> page, std::uint32_t blocks, std::uint32_t b
     return true;
 }
 
-void EmptySector(std::span<std::uint8_t, kSectorBytes> sector, codes::BbtCopy copy)
-{
-    std::fill(sector.begin(), sector.end(), 0xFF);
-    codes::BbtWritePattern(std::span<std::uint8_t>(sector).subspan(kPatternAt), copy);
-}
-
 bool HoldsMainTable(std::span<const std::uint8_t> page)
 {
     return page.size() >= kVersionAt + 2 && codes::BbtMatchPattern(page.subspan(kPatternAt), codes::BbtCopy::Main) &&

@@ -51,16 +51,13 @@ constexpr std::size_t CellByte(std::uint32_t block)
 }
 
 // Fills `page` with 0xFF and writes the copy's pattern and version, 01 FF FF
-// at 512 .. 518. The page must fit the table (TableFits).
+// at 512 .. 518. The page must fit the table (TableFits); on one 528-byte
+// sector this is the erased table sector the self-test codes.
 void BuildPage(std::span<std::uint8_t> page, codes::BbtCopy copy);
 
 // Clears the cell of `block`; false (nothing changed) for a block at or
 // past `blocks` or a cell past the page.
 bool MarkBad(std::span<std::uint8_t> page, std::uint32_t blocks, std::uint32_t block);
-
-// The erased table sector the self-test codes: 512 x 0xFF, the copy's
-// pattern, 01 FF FF, the rest of the spare 0xFF (528 bytes).
-void EmptySector(std::span<std::uint8_t, kSectorBytes> sector, codes::BbtCopy copy);
 
 // True when the page holds a main table: "Bbt0" 01 FF at 512 .. 517.
 bool HoldsMainTable(std::span<const std::uint8_t> page);

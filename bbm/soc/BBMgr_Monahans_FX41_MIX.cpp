@@ -145,9 +145,10 @@ int BBMgr_Monahans_FX41_MIX::PageDataGet(unsigned long block, unsigned long page
                                          unsigned char** data, ImagePageInfo& window)
 {
     if (block >= NumBlocksProgGet() || page >= m_pages_per_blk) Fail(m_flashapi_p, 40, __LINE__, nullptr);
+    // The front-area scheme takes the image page itself.
+    if (block + 2 < FileSystemEnd() || page != 0) return m_front->PageDataGet(block, page, mode, data, window);
     mode = DATA_MODE_SHARED;
     BadBlockMgr::PageDataGet(block, page, mode, data, window);
-    if (block + 2 < FileSystemEnd() || page != 0) return m_front->PageDataGet(block, page, mode, data, window);
     if (block >= m_dev_blocks - m_dwReserved) Fail(m_flashapi_p, 553, __LINE__, "PageDataGet() block_num over range!");
     const int r = m_fileSystem->PageDataGet(block - m_dwFrontBlocks, 0, mode, data, window);
     // The BMP pages are the file-system scheme's own buffers, one per lane.

@@ -39,14 +39,11 @@ public:
     bool HasSpecialBBmark() override { return true; }
     unsigned short* GetSpecialBBmark() override { return m_marks; }
 
-    // The first block whose page 0 carries the table (N: none).
-    std::uint32_t TableStart() const { return m_tableStart; }
-
 private:
     void BuildMarks();
     void BuildTablePage(int lane);
 
     unsigned short m_marks[kMarkEntries] = {};
     unsigned char* m_pageBuf[MAX_SOCKET_NUM] = {};
-    std::uint32_t m_tableStart = 0;
+    std::uint32_t m_tableStart = 0;   // the first block whose page 0 carries the table (N: none)
 };

@@ -71,7 +71,7 @@ void PutChunkParity(std::uint8_t* page, std::uint32_t chunk)
 
 void BBMgr_Skip_MX51::ReadSettings()
 {
-    dbgprintf("page pattern: %d + %d\n", static_cast<int>(m_main_bytes), static_cast<int>(m_spare_bytes));
+    dbgprintf("page pattern: %d + %d\n", static_cast<int>(m_mainarea_sz_bytes), static_cast<int>(m_spare_sz_bytes));
     unsigned long v = 0;
     if (!m_flashapi_p->SettingValueGet(kMarkOffsetSetting, &v)) return;
     for (const MarkOffset& m : kMarkOffsets) {
@@ -96,7 +96,7 @@ void BBMgr_Skip_MX51::Initialize()
     if (!m_special_bbmark) MakeMarkArray();
     for (auto*& buf : m_lane_buf) {
         if (buf) continue;
-        buf = static_cast<unsigned char*>(m_flashapi_p->MemAlloc(m_page_bytes));
+        buf = static_cast<unsigned char*>(m_flashapi_p->MemAlloc(m_page_sz_bytes));
         if (!buf) m_flashapi_p->ExceptionThrow(553, __LINE__, kSrc, "No Enough memory allocated\n");
     }
 }
@@ -179,7 +179,7 @@ int BBMgr_Skip_MX51::PageDataGet(unsigned long block, unsigned long page, DATA_M
 bool BBMgr_Skip_MX51::BuildBadBlockPage(int lane, const unsigned char* image)
 {
     unsigned char* page = m_lane_buf[lane];
-    std::memcpy(page, image, m_page_bytes);
+    std::memcpy(page, image, m_page_sz_bytes);
     const std::uint32_t listed = ListedInList(lane);
     if (listed == 0) return true;
     if (std::memcmp(page, kBadtSignature, sizeof kBadtSignature) != 0 && !m_bbt_reported[lane]) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <span>
 
 #include "BBSchemeRegistry.h"
@@ -52,7 +51,7 @@ void BBMgr_Skip_iMX51_2Kpage::Initialize()
 {
     BadBlockMgr::Initialize();
     ReadPartitions();
-    if (m_main_bytes != kMainBytes || m_spare_bytes != kSpareBytes) {
+    if (m_mainarea_sz_bytes != kMainBytes || m_spare_sz_bytes != kSpareBytes) {
         dbgprintf("BBM Skip_iMX51_2Kpage only support device with 2048 bytes page size.\n");
         m_flashapi_p->ExceptionThrow(40, __LINE__, kSrc, nullptr);
     }
@@ -83,7 +82,7 @@ void BBMgr_Skip_iMX51_2Kpage::ReadPartitions()
         m_flashapi_p->ExceptionThrow(553, __LINE__, kSrc, text);
     }
     // Settings are byte addresses of the main area; C bytes a block.
-    const std::uint64_t c = std::uint64_t{m_pages_per_blk} * m_main_bytes;
+    const std::uint64_t c = std::uint64_t{m_pages_per_blk} * m_mainarea_sz_bytes;
     if (c == 0) m_flashapi_p->ExceptionThrow(40, __LINE__, kSrc, nullptr);
     m_partitions = static_cast<std::uint32_t>(count);
     for (std::uint32_t n = 0; n < m_partitions; ++n) {

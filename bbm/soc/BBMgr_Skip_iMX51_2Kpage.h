@@ -35,7 +35,7 @@ public:
     // The fourteen constructor values of BadBlockMgr, in their order.
     template <class... Args>
     explicit BBMgr_Skip_iMX51_2Kpage(Args... args)
-        : BBMgr_Skip(args...), m_main_bytes(m_mainarea_sz_bytes), m_spare_bytes(m_spare_sz_bytes)
+        : BBMgr_Skip(args...)
     {
         ReadMarkOffset();
     }
@@ -67,8 +67,6 @@ public:
         std::int64_t end;
         std::int64_t length;
     };
-    std::uint32_t PartitionCount() const { return m_partitions; }
-    const Partition& PartitionAt(std::uint32_t n) const { return m_part[n]; }
 
 private:
     void ReadMarkOffset();
@@ -87,8 +85,6 @@ private:
     }
     bool TableBlock(unsigned long block) const { return block + 2 >= m_dev_blocks && block < m_dev_blocks; }
 
-    std::uint32_t m_main_bytes;
-    std::uint32_t m_spare_bytes;
     std::uint32_t* m_map[MAX_SOCKET_NUM] = {};
     std::uint32_t m_partitions = 0;
     Partition m_part[kMaxPartitions] = {};

@@ -89,16 +89,17 @@ void IceraBootBase::Initialize()
     for (std::uint32_t b = m_dwImageFSStartBlock; b < x; ++b)
         if (FindFSPartition(b) < 0) api->BlockSelectSet(1, b, 0);
 
-    m_uba_start = 0;
-    m_uba_size = m_dev_blocks - m_blk_bad_max;
-    m_rba_start = m_uba_start + m_uba_size;
-    m_rba_size = m_blk_bad_max;
+    // The user area from block 0 and the reserved area above it.
+    const std::uint32_t ubaStart = 0;
+    const std::uint32_t ubaSize = m_dev_blocks - m_blk_bad_max;
+    const std::uint32_t rbaStart = ubaStart + ubaSize;
+    const std::uint32_t rbaSize = m_blk_bad_max;
     if (m_img_blocks > m_dev_blocks) api->ExceptionThrow(553, __LINE__, SourceName(), "Image blks exceed device blks");
-    if (m_rba_start + m_rba_size > m_dev_blocks)
+    if (rbaStart + rbaSize > m_dev_blocks)
         api->ExceptionThrow(553, __LINE__, SourceName(), "RBA area exceeds device size.");
-    if (m_uba_start + m_uba_size > m_dev_blocks)
+    if (ubaStart + ubaSize > m_dev_blocks)
         api->ExceptionThrow(553, __LINE__, SourceName(), "UBA area exceeds device size.");
-    if (m_rba_start == m_uba_start) api->ExceptionThrow(553, __LINE__, SourceName(), "UBA start block is in RBA area.");
+    if (rbaStart == ubaStart) api->ExceptionThrow(553, __LINE__, SourceName(), "UBA start block is in RBA area.");
     api->BlockSelectCommit();
 
     if (!m_BadBlockInfo_p) {
@@ -274,7 +275,6 @@ int IceraBootBase::PageDataGet(unsigned long block, unsigned long page, DATA_MOD
             else
                 BuildBitmapPage(src, lane);
             unsigned char* out = m_out[lane];
-            std::memset(out, 0xFF, m_page_sz_bytes);
             std::memcpy(out, src, m_page_sz_bytes);
             CodeChunks(out);
             BBMgr_SwapEndian(out, 0, nullptr, 0);

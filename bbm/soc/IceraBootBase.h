@@ -109,9 +109,4 @@ private:
     unsigned char* m_header[MAX_SOCKET_NUM] = {};
     unsigned char* m_bitmap[MAX_SOCKET_NUM] = {};
     unsigned char* m_out[MAX_SOCKET_NUM] = {};
-    // The user area from block 0 and the reserved area above it.
-    std::uint32_t m_uba_start = 0;
-    std::uint32_t m_uba_size = 0;
-    std::uint32_t m_rba_start = 0;
-    std::uint32_t m_rba_size = 0;
 };

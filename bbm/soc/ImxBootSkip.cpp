@@ -16,11 +16,7 @@ ImxBootSkipBase::ImxBootSkipBase(const ImxBootLayout& layout, unsigned long dev_
                                  unsigned long dev_max_img_size, unsigned long bb_mark_offset)
     : BBMgr_Skip(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p, dev_word_bits,
                  die_start_addr, die_img_start_addr, die_end_addr, die_img_end_addr, dev_max_img_size, bb_mark_offset),
-      m_layout(layout),
-      m_main_bytes(m_mainarea_sz_bytes),
-      m_spare_bytes(m_spare_sz_bytes),
-      m_page_bytes(m_page_sz_bytes),
-      m_block_bytes(m_page_sz_bytes * m_pages_per_blk)
+      m_layout(layout)
 {
 }
 
@@ -32,7 +28,7 @@ ImxBootSkipBase::~ImxBootSkipBase()
 void ImxBootSkipBase::Initialize()
 {
     BBMgr_Skip::Initialize();
-    if (m_main_bytes != m_layout.mainBytes || m_spare_bytes != m_layout.spareBytes) {
+    if (m_mainarea_sz_bytes != m_layout.mainBytes || m_spare_sz_bytes != m_layout.spareBytes) {
         dbgprintf("BBM %s only support device with %u + %u bytes page size.\n", m_layout.name,
                   static_cast<unsigned>(m_layout.mainBytes), static_cast<unsigned>(m_layout.spareBytes));
         m_flashapi_p->ExceptionThrow(40, __LINE__, m_layout.src, nullptr);
@@ -68,7 +64,7 @@ void ImxBootSkipBase::ReadTable()
         m_flashapi_p->ExceptionThrow(553, __LINE__, m_layout.src, "Host work area too small for the boot table copies");
     m_work_area = area;
     unsigned char* copy0 = Copy(0);
-    const std::uint64_t at = static_cast<std::uint64_t>(m_dev_blocks - kBootBlocks) * m_block_bytes;
+    const std::uint64_t at = static_cast<std::uint64_t>(m_dev_blocks - kBootBlocks) * m_pages_per_blk * m_page_sz_bytes;
     if (m_flashapi_p->ImageDataGet(at, &copy0, TableBytes()) < TableBytes()) m_flashapi_p->ExceptionThrow(40, __LINE__, m_layout.src, nullptr);
     if (GetLe32(copy0) != kSignature) {
         OnWrongSignature();
@@ -113,10 +109,11 @@ bool ImxBootSkipBase::BadBlocksReadNotify()
         for (std::uint32_t k = 0; k < m_dev_blocks; ++k) map[k] = kNoBlock;
     // The data area and the reserve by the skip rule (error 40 when a lane
     // runs past the device), the boot blocks from the top.
+    unsigned long physical[MAX_SOCKET_NUM];
     for (std::uint32_t k = 0; k < m_dev_blocks - m_blk_bad_max; ++k) {
-        BBMgr_Skip::BlockNumTranslate(k, m_translate, 0);
+        BBMgr_Skip::BlockNumTranslate(k, physical, 0);
         for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane)
-            m_dwBlockMap[lane][k] = static_cast<std::uint32_t>(m_translate[lane]);
+            m_dwBlockMap[lane][k] = static_cast<std::uint32_t>(physical[lane]);
     }
     for (std::uint32_t d = 1; d <= kBootBlocks; ++d)
         for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane)
@@ -141,7 +138,7 @@ int ImxBootSkipBase::PageDataGet(unsigned long block, unsigned long page, DATA_M
     const int r = BadBlockMgr::PageDataGet(block, page, mode, data, window);
     if (block + kBootBlocks >= m_dev_blocks && block < m_dev_blocks && page < m_layout.tablePages && m_work_area) {
         mode = DATA_MODE_PER_SOCKET;
-        for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) data[lane] = Copy(1 + lane) + page * m_page_bytes;
+        for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) data[lane] = Copy(1 + lane) + page * m_page_sz_bytes;
     }
     return r;
 }

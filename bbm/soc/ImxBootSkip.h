@@ -83,12 +83,7 @@ protected:
     std::uint32_t ReserveStart() const { return m_dev_blocks - m_blk_bad_max - kBootBlocks; }
 
     const ImxBootLayout& m_layout;
-    std::uint32_t m_main_bytes;
-    std::uint32_t m_spare_bytes;
-    std::uint32_t m_page_bytes;
-    std::uint32_t m_block_bytes;
     std::uint32_t* m_dwBlockMap[MAX_SOCKET_NUM] = {};
-    unsigned long m_translate[MAX_SOCKET_NUM] = {};
     Record m_records[boottable::kRecords] = {};
     std::uint8_t* m_work_area = nullptr;
 

@@ -92,10 +92,6 @@ public:
     int BB_TableGetNumPages() override { return kTablePages; }
     bool BB_GetBadBlockInfo(unsigned char* table) override;
 
-    // "BBT Enabled" taken as 0 or 1, and the debug level.
-    unsigned long TableOff() const { return m_bbtOff; }
-    unsigned long DebugLevel() const { return m_debug; }
-
 private:
     void CheckPartitions();
     void Select();

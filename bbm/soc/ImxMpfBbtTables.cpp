@@ -108,7 +108,7 @@ void ImxMpfBbt::PutSectorCodes(unsigned char* page) const
 void ImxMpfBbt::SelfTest(codes::BbtCopy copy)
 {
     std::array<std::uint8_t, imxbbt::kSectorBytes> sector;
-    imxbbt::EmptySector(sector, copy);
+    imxbbt::BuildPage(sector, copy);
     const std::uint8_t* got = sector.data() + imxbbt::kCheckAt;
     bool same = false;
     if (m_style.code == ImxMpfStyle::Code::ReedSolomon) {

@@ -20,7 +20,7 @@ using imxtest::Rs9;
 Bytes EmptySector(bool main)
 {
     std::array<std::uint8_t, 528> s;
-    imxbbt::EmptySector(s, main ? codes::BbtCopy::Main : codes::BbtCopy::Mirror);
+    imxbbt::BuildPage(s, main ? codes::BbtCopy::Main : codes::BbtCopy::Mirror);
     return {s.begin(), s.end()};
 }
 
