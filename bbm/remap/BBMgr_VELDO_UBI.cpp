@@ -219,10 +219,7 @@ bool BBMgr_VELDOUBI::MapBlocks()
                 char text[80];
                 std::snprintf(text, sizeof text, "Not enough blocks in partition %d on SKT %d \n", static_cast<int>(i),
                               static_cast<int>(SocketNumChange(static_cast<unsigned long>(lane) + 1)));
-                m_flashapi_p->EvtLogPost(text);
-                if (m_flashapi_p->DutFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<unsigned char>(1u << lane), 0,
-                                                1) == 0)
-                    noneLeft = true;
+                if (ReportLane(lane, text)) noneLeft = true;
             }
             for (std::uint32_t n = 0; n < p.lsize; ++n) map[p.lstart + 1 + n] = inExtent(p, n);
         }
