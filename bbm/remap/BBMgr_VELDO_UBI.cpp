@@ -274,13 +274,15 @@ int BBMgr_VELDOUBI::PageDataGet(unsigned long block, unsigned long page, DATA_MO
     mode = DATA_MODE_SHARED;
     const int rc = BadBlockMgr::PageDataGet(block, page, mode, data, window);
     unsigned char* src = data[0];
-    const bool erased = src && m_ff_page && std::memcmp(src, m_ff_page, m_page_sz_bytes) == 0;
     const int img = block < m_tot_real_img_blks ? ImagePartition(block) : -1;
     const int blank = img < 0 ? BlankPartition(block) : -1;
+    // Only page 0 of a UBI image or blank block is looked at.
+    const bool erased = page == 0 && (img >= 0 || blank >= 0) && src && m_ff_page &&
+                        std::memcmp(src, m_ff_page, m_page_sz_bytes) == 0;
     if (img >= 0) {
         // An erased page 0 makes the whole block a formatted, empty UBI block.
         if (m_blankSet && m_blankBlock != block) m_blankSet = false;
-        if (page == 0 && erased) {
+        if (erased) {
             src = m_hdr_page[img];
             m_blankSet = true;
             m_blankBlock = block;
@@ -288,7 +290,7 @@ int BBMgr_VELDOUBI::PageDataGet(unsigned long block, unsigned long page, DATA_MO
             src = nullptr;
         }
     } else if (blank >= 0) {
-        src = page == 0 && erased ? m_hdr_page[blank] : nullptr;
+        src = erased ? m_hdr_page[blank] : nullptr;
     }
     const bool perLane = src != data[0] || AnyActiveLaneUnmapped(block);
     if (!perLane) return rc;
