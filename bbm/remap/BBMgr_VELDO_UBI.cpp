@@ -114,25 +114,25 @@ void BBMgr_VELDOUBI::Initialize()
     ReadTable();
     CheckTable();
 
-    m_tot_img_blks = 1;
-    for (std::uint32_t i = 0; i < m_used; ++i) m_tot_img_blks += m_part[i].lsize;
-    m_tot_real_img_blks = m_tot_img_blks;
-    dbgprintf("m_tot_img_blks = %d\n", static_cast<int>(m_tot_img_blks));
+    std::uint32_t total = 1;   // image blocks, then the blank blocks after them
+    for (std::uint32_t i = 0; i < m_used; ++i) total += m_part[i].lsize;
+    m_tot_real_img_blks = total;
+    dbgprintf("m_tot_img_blks = %d\n", static_cast<int>(total));
 
     SwitchOutOfProgramming(api, 0, 1);
     for (std::uint32_t i = 0; i < m_used; ++i) {
         Partition& p = m_part[i];
         if (!p.ubi) continue;
         for (std::uint32_t b = p.lstart + 1; b <= p.lstart + p.lsize; ++b) api->BlockSelectSet(1, b, 1);
-        p.blankStart = m_tot_img_blks;
-        p.blankEnd = m_tot_img_blks + (p.psize - p.lsize);
+        p.blankStart = total;
+        p.blankEnd = total + (p.psize - p.lsize);
         for (std::uint32_t b = p.blankStart; b < p.blankEnd; ++b) api->BlockSelectSet(1, b, 1);
         api->BlockSelectCommit();
-        m_tot_img_blks = p.blankEnd;
+        total = p.blankEnd;
         dbgprintf("m_Blank_info[%d] start = %d, end = %d\n", static_cast<int>(i), static_cast<int>(p.blankStart),
                   static_cast<int>(p.blankEnd) - 1);
     }
-    SwitchOutOfProgramming(api, m_tot_img_blks, m_img_blocks);
+    SwitchOutOfProgramming(api, total, m_img_blocks);
 
     for (auto& m : m_dwBlockMap) {
         SchemeHostFree(api, m);
