@@ -25,11 +25,6 @@ constexpr std::uint32_t kUbiDataOffsetOffset = 20;
 constexpr std::uint32_t kUbiVidHdrOffset = 0x800;
 constexpr std::uint32_t kUbiDataOffset = 0x1000;
 
-void ReverseWords(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t bytes)
-{
-    for (std::uint32_t i = 0; i + 4 <= bytes; i += 4) PutLe32(dst + i, GetBe32(src + i));
-}
-
 }  // namespace
 
 BBMgr_VELDOUBI::~BBMgr_VELDOUBI()
@@ -179,7 +174,7 @@ void BBMgr_VELDOUBI::BuildHeaderPage(std::uint32_t i)
     SchemeHostFree(api, m_hdr_page[i]);
     std::uint8_t* page = SchemeHostAllocFilled<std::uint8_t>(api, m_page_sz_bytes, 0xFF, kSrc, __LINE__);
     m_hdr_page[i] = page;
-    ReverseWords(ubi, page, kEcHeaderBytes);
+    BBMgr_SwapEndian(ubi, kEcHeaderBytes, page, 32);
     codes::BrcmBch4FillSpare(page, main, page + main);
     if (m_dev_word_size == 2) BBMgr_SwapEndian(page, m_page_sz_bytes, nullptr, 16);
 }
