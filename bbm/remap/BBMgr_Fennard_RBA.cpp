@@ -120,7 +120,6 @@ void BBMgrFennardRBA::Initialize()
         MgrLogMsg(line, n);
     }
 
-    m_table_pos = m_mainarea_sz_bytes == kSmallMain ? kSmallTablePos : m_mainarea_sz_bytes == kLargeMain ? kLargeTablePos : 0;
     SwitchOutOfProgramming(api, m_dev_blocks - m_rba_count, m_dev_blocks);
 
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
@@ -150,6 +149,11 @@ std::uint32_t BBMgrFennardRBA::TablePage() const
     return m_mainarea_sz_bytes == kSmallMain ? kSmallTablePage : m_mainarea_sz_bytes == kLargeMain ? kLargeTablePage : 0;
 }
 
+std::uint32_t BBMgrFennardRBA::TablePos() const
+{
+    return m_mainarea_sz_bytes == kSmallMain ? kSmallTablePos : m_mainarea_sz_bytes == kLargeMain ? kLargeTablePos : 0;
+}
+
 std::uint32_t BBMgrFennardRBA::TableEntriesAt() const { return m_mainarea_sz_bytes == kLargeMain ? kLargeEntriesAt : 0; }
 
 void BBMgrFennardRBA::PutField(unsigned char* at, std::uint32_t v) const
@@ -171,7 +175,7 @@ void BBMgrFennardRBA::WriteHeader(unsigned char* page) const
     PutField(page + kBlockWordsField, blockWords);
     PutField(page + kDeviceWordsField, m_dev_blocks * blockWords);
     PutField(page + kBadMaxField, m_blk_bad_max);
-    PutField(page + kTablePosField, m_table_pos & 0xFFFFFF);
+    PutField(page + kTablePosField, TablePos() & 0xFFFFFF);
     PutField(page + kMainBytesField, m_mainarea_sz_bytes);
 }
 

@@ -38,9 +38,10 @@ public:
     virtual void BlockNumTranslate(unsigned long logical, unsigned long* physical, unsigned long start);
 
 private:
-    // Block 0's table page (0 when the main area has no table layout) and
-    // the byte its entries start at.
+    // Block 0's table page (0 when the main area has no table layout), the
+    // header's table position and the byte its entries start at.
     std::uint32_t TablePage() const;
+    std::uint32_t TablePos() const;
     std::uint32_t TableEntriesAt() const;
     void PutField(unsigned char* at, std::uint32_t v) const;
     void WriteHeader(unsigned char* page) const;
@@ -53,7 +54,6 @@ private:
     unsigned char* m_out_buf[MAX_SOCKET_NUM] = {};
     unsigned long m_manufacturer_id = 0;
     unsigned long m_device_id = 0;
-    std::uint32_t m_table_pos = 0;
     int m_table_read[MAX_SOCKET_NUM] = {-1, -1, -1, -1};
     unsigned char* m_bad_block_info = nullptr;
     int m_max_err_bits_per_block = -1;

@@ -172,12 +172,11 @@ void BBMgr_GraylindQ7_Skip::init_system_block(int lane)
 {
     std::memset(m_sys_image[lane], 0xFF, kSysBytes);
     std::memset(m_sys_pages[lane], 0xFF, std::size_t{kSysPages} * m_page_sz_bytes);
-    m_building = m_sys_image[lane];
 }
 
-void BBMgr_GraylindQ7_Skip::fill_q7_system_parameters(int)
+void BBMgr_GraylindQ7_Skip::fill_q7_system_parameters(int lane)
 {
-    unsigned char* sys = m_building;
+    unsigned char* sys = m_sys_image[lane];
     std::memcpy(sys + kFsSignatureAt, kFsSignature, sizeof kFsSignature);
     std::memcpy(sys + kFsSignatureCopyAt, kFsSignature, sizeof kFsSignature);
     for (const auto& p : kParams)
@@ -197,11 +196,11 @@ int BBMgr_GraylindQ7_Skip::getLogicalPartion(std::uint32_t block)
     return block > kData2Start ? 2 : block > kData1Start ? 1 : 0;
 }
 
-void BBMgr_GraylindQ7_Skip::add_bad_block(int drive, std::uint32_t block)
+void BBMgr_GraylindQ7_Skip::add_bad_block(int lane, int drive, std::uint32_t block)
 {
     std::uint32_t& n = m_drive_count[drive];
     if (n >= kDriveListEntries) return;   // bounded by the bad-block maximum checked in Initialize
-    PutLe32(m_building + kDriveAt + kDriveStride * static_cast<std::uint32_t>(drive) + kDriveListAt + 4 * n,
+    PutLe32(m_sys_image[lane] + kDriveAt + kDriveStride * static_cast<std::uint32_t>(drive) + kDriveListAt + 4 * n,
             block * kBadBlockUnits);
     ++n;
 }
@@ -217,7 +216,7 @@ std::uint64_t BBMgr_GraylindQ7_Skip::MapRun(int lane, std::uint32_t first, std::
 {
     for (std::uint32_t l = first; l < end; ++l) {
         while (Listed(lane, phys)) {
-            add_bad_block(getLogicalPartion(static_cast<std::uint32_t>(phys)), static_cast<std::uint32_t>(phys));
+            add_bad_block(lane, getLogicalPartion(static_cast<std::uint32_t>(phys)), static_cast<std::uint32_t>(phys));
             ++phys;
         }
         m_map[lane][l] = static_cast<std::uint32_t>(phys++);
@@ -238,7 +237,7 @@ void BBMgr_GraylindQ7_Skip::MapBlocks(int lane)
     const std::uint32_t n = NumBlocksProgGet();
     if (n > kData2Start) MapRun(lane, kData2Start, n, kData2Start);
     for (std::uint32_t d = 0; d < 3; ++d)
-        PutLe32(m_building + kDriveAt + kDriveStride * d + kDriveCountAt, m_drive_count[d]);
+        PutLe32(m_sys_image[lane] + kDriveAt + kDriveStride * d + kDriveCountAt, m_drive_count[d]);
 }
 
 void BBMgr_GraylindQ7_Skip::gen_nand_system_block_image(int lane)

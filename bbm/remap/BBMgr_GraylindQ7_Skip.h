@@ -34,7 +34,7 @@ private:
     void fill_q7_system_parameters(int lane);
     void MapBlocks(int lane);
     void gen_nand_system_block_image(int lane);
-    void add_bad_block(int drive, std::uint32_t block);
+    void add_bad_block(int lane, int drive, std::uint32_t block);
     static int getLogicalPartion(std::uint32_t block);
 
     // Maps logical first .. end - 1 of a lane from physical `phys` on,
@@ -53,6 +53,5 @@ private:
     unsigned char* m_sys_image[MAX_SOCKET_NUM] = {};
     // Block 0's pages 0 to 7 as device pages, each its 2112 bytes then 0xFF.
     unsigned char* m_sys_pages[MAX_SOCKET_NUM] = {};
-    unsigned char* m_building = nullptr;   // the system block being filled
     std::uint32_t m_drive_count[3] = {};
 };

@@ -46,7 +46,6 @@ void BBMgrRBAKJT25::Initialize()
 
     if (m_usRBABlkAmount < m_blk_bad_max) m_blk_bad_max = m_usRBABlkAmount;
     BadBlockMgr::Initialize();
-    if (m_usRBABlkAmount < m_blk_bad_max) m_blk_bad_max = m_usRBABlkAmount;
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         if (!m_dwBlockMap[i])
             m_dwBlockMap[i] = SchemeHostAllocFilled<std::uint32_t>(api, sizeof(std::uint32_t) * m_dev_blocks, 0xFF,
@@ -56,12 +55,6 @@ void BBMgrRBAKJT25::Initialize()
     dbgprintf("%d devices set enabled for BBT program", api->BlockSelectSet(1, kBmpLogical, 1));
     api->BlockSelectCommit();
     SwitchOutOfProgramming(api, kRbaStart, m_dev_blocks);
-}
-
-bool BBMgrRBAKJT25::FailLane(int lane, const char* text)
-{
-    m_flashapi_p->EvtLogPost(text);
-    return m_flashapi_p->DutFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<unsigned char>(1u << lane), 0, 1) == 0;
 }
 
 bool BBMgrRBAKJT25::BadBlocksReadNotify()
@@ -86,7 +79,7 @@ bool BBMgrRBAKJT25::MapBlocks()
         std::uint32_t unused = 0;
         if (inJob && ListedReplacement(list, listed, 0, &unused)) {
             std::snprintf(text, sizeof text, "0 block is bad block on DUT%d \n", socket);
-            noneLeft |= FailLane(lane, text);
+            noneLeft |= ReportLane(lane, text);
         }
         // Replacements from the top down, passing over bad reserve blocks;
         // none left over from an earlier device set.
@@ -113,7 +106,7 @@ bool BBMgrRBAKJT25::MapBlocks()
         // onto itself.
         if (inJob && exhausted) {
             std::snprintf(text, sizeof text, "Reserved block area exhausted on DUT%d \n", socket);
-            noneLeft |= FailLane(lane, text);
+            noneLeft |= ReportLane(lane, text);
         }
         // The last logical block lies on the reserve's first block: it must
         // be good and not handed out as a replacement.
@@ -121,7 +114,7 @@ bool BBMgrRBAKJT25::MapBlocks()
         if (inJob && !exhausted && (lastBad || candidate < kRbaStart)) {
             std::snprintf(text, sizeof text, "Block %d for logical block %d unusable on DUT%d \n",
                           static_cast<int>(kRbaStart), static_cast<int>(kLastLogical), socket);
-            noneLeft |= FailLane(lane, text);
+            noneLeft |= ReportLane(lane, text);
         }
         std::uint32_t* map = m_dwBlockMap[lane];
         if (!map) continue;

@@ -48,8 +48,6 @@ public:
     void BMPBufferGenerate();
 
 private:
-    bool FailLane(int lane, const char* text);
-
     std::uint32_t m_usRBABlkAmount = 0;
     std::uint32_t m_dwBadBlkCnt[MAX_SOCKET_NUM] = {};
     std::uint32_t m_dwReDirectBlkIdx[MAX_SOCKET_NUM] = {};

@@ -46,7 +46,6 @@ void BBMgrTOVRANCE::Initialize()
 
     if (m_blk_bad_max > m_usRBABlkAmount) m_blk_bad_max = m_usRBABlkAmount;
     BadBlockMgr::Initialize();
-    if (m_blk_bad_max > m_usRBABlkAmount) m_blk_bad_max = m_usRBABlkAmount;
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         if (!m_dwBlockMap[i])
             m_dwBlockMap[i] = SchemeHostAllocFilled<std::uint32_t>(api, sizeof(std::uint32_t) * n, 0xFF, kSrc, __LINE__);
@@ -62,8 +61,7 @@ bool BBMgrTOVRANCE::FailLane(int lane, const char* fmt, unsigned long first)
 {
     char text[100];
     std::snprintf(text, sizeof text, fmt, first, static_cast<int>(SocketNumChange(static_cast<unsigned long>(lane) + 1)));
-    m_flashapi_p->EvtLogPost(text);
-    return m_flashapi_p->DutFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<unsigned char>(1u << lane), 0, 1) == 0;
+    return ReportLane(lane, text);
 }
 
 bool BBMgrTOVRANCE::BadBlocksReadNotify()

@@ -25,11 +25,6 @@ constexpr std::uint32_t kUbiDataOffsetOffset = 20;
 constexpr std::uint32_t kUbiVidHdrOffset = 0x800;
 constexpr std::uint32_t kUbiDataOffset = 0x1000;
 
-void ReverseWords(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t bytes)
-{
-    for (std::uint32_t i = 0; i + 4 <= bytes; i += 4) PutLe32(dst + i, GetBe32(src + i));
-}
-
 }  // namespace
 
 BBMgr_VELDOUBI::~BBMgr_VELDOUBI()
@@ -114,25 +109,25 @@ void BBMgr_VELDOUBI::Initialize()
     ReadTable();
     CheckTable();
 
-    m_tot_img_blks = 1;
-    for (std::uint32_t i = 0; i < m_used; ++i) m_tot_img_blks += m_part[i].lsize;
-    m_tot_real_img_blks = m_tot_img_blks;
-    dbgprintf("m_tot_img_blks = %d\n", static_cast<int>(m_tot_img_blks));
+    std::uint32_t total = 1;   // image blocks, then the blank blocks after them
+    for (std::uint32_t i = 0; i < m_used; ++i) total += m_part[i].lsize;
+    m_tot_real_img_blks = total;
+    dbgprintf("m_tot_img_blks = %d\n", static_cast<int>(total));
 
     SwitchOutOfProgramming(api, 0, 1);
     for (std::uint32_t i = 0; i < m_used; ++i) {
         Partition& p = m_part[i];
         if (!p.ubi) continue;
         for (std::uint32_t b = p.lstart + 1; b <= p.lstart + p.lsize; ++b) api->BlockSelectSet(1, b, 1);
-        p.blankStart = m_tot_img_blks;
-        p.blankEnd = m_tot_img_blks + (p.psize - p.lsize);
+        p.blankStart = total;
+        p.blankEnd = total + (p.psize - p.lsize);
         for (std::uint32_t b = p.blankStart; b < p.blankEnd; ++b) api->BlockSelectSet(1, b, 1);
         api->BlockSelectCommit();
-        m_tot_img_blks = p.blankEnd;
+        total = p.blankEnd;
         dbgprintf("m_Blank_info[%d] start = %d, end = %d\n", static_cast<int>(i), static_cast<int>(p.blankStart),
                   static_cast<int>(p.blankEnd) - 1);
     }
-    SwitchOutOfProgramming(api, m_tot_img_blks, m_img_blocks);
+    SwitchOutOfProgramming(api, total, m_img_blocks);
 
     for (auto& m : m_dwBlockMap) {
         SchemeHostFree(api, m);
@@ -179,7 +174,7 @@ void BBMgr_VELDOUBI::BuildHeaderPage(std::uint32_t i)
     SchemeHostFree(api, m_hdr_page[i]);
     std::uint8_t* page = SchemeHostAllocFilled<std::uint8_t>(api, m_page_sz_bytes, 0xFF, kSrc, __LINE__);
     m_hdr_page[i] = page;
-    ReverseWords(ubi, page, kEcHeaderBytes);
+    BBMgr_SwapEndian(ubi, kEcHeaderBytes, page, 32);
     codes::BrcmBch4FillSpare(page, main, page + main);
     if (m_dev_word_size == 2) BBMgr_SwapEndian(page, m_page_sz_bytes, nullptr, 16);
 }
@@ -219,10 +214,7 @@ bool BBMgr_VELDOUBI::MapBlocks()
                 char text[80];
                 std::snprintf(text, sizeof text, "Not enough blocks in partition %d on SKT %d \n", static_cast<int>(i),
                               static_cast<int>(SocketNumChange(static_cast<unsigned long>(lane) + 1)));
-                m_flashapi_p->EvtLogPost(text);
-                if (m_flashapi_p->DutFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<unsigned char>(1u << lane), 0,
-                                                1) == 0)
-                    noneLeft = true;
+                if (ReportLane(lane, text)) noneLeft = true;
             }
             for (std::uint32_t n = 0; n < p.lsize; ++n) map[p.lstart + 1 + n] = inExtent(p, n);
         }
@@ -277,13 +269,15 @@ int BBMgr_VELDOUBI::PageDataGet(unsigned long block, unsigned long page, DATA_MO
     mode = DATA_MODE_SHARED;
     const int rc = BadBlockMgr::PageDataGet(block, page, mode, data, window);
     unsigned char* src = data[0];
-    const bool erased = src && m_ff_page && std::memcmp(src, m_ff_page, m_page_sz_bytes) == 0;
     const int img = block < m_tot_real_img_blks ? ImagePartition(block) : -1;
     const int blank = img < 0 ? BlankPartition(block) : -1;
+    // Only page 0 of a UBI image or blank block is looked at.
+    const bool erased = page == 0 && (img >= 0 || blank >= 0) && src && m_ff_page &&
+                        std::memcmp(src, m_ff_page, m_page_sz_bytes) == 0;
     if (img >= 0) {
         // An erased page 0 makes the whole block a formatted, empty UBI block.
         if (m_blankSet && m_blankBlock != block) m_blankSet = false;
-        if (page == 0 && erased) {
+        if (erased) {
             src = m_hdr_page[img];
             m_blankSet = true;
             m_blankBlock = block;
@@ -291,7 +285,7 @@ int BBMgr_VELDOUBI::PageDataGet(unsigned long block, unsigned long page, DATA_MO
             src = nullptr;
         }
     } else if (blank >= 0) {
-        src = page == 0 && erased ? m_hdr_page[blank] : nullptr;
+        src = erased ? m_hdr_page[blank] : nullptr;
     }
     const bool perLane = src != data[0] || AnyActiveLaneUnmapped(block);
     if (!perLane) return rc;

@@ -74,7 +74,6 @@ private:
     Partition m_part[kMaxPartitions] = {};
     std::uint32_t m_num_partitions = 0;
     std::uint32_t m_used = 0;   // entries before the first with LSize 0
-    std::uint32_t m_tot_img_blks = 0;
     std::uint32_t m_tot_real_img_blks = 0;
     std::uint32_t* m_dwBlockMap[MAX_SOCKET_NUM] = {};
     std::uint8_t* m_hdr_page[kMaxPartitions] = {};

@@ -82,8 +82,6 @@ void BBMgr_ADI_ZelFS::Initialize()
     api->BlockSelectCommit();
 }
 
-void BBMgr_ADI_ZelFS::NewImageDataNotify() {}
-
 bool BBMgr_ADI_ZelFS::BadBlocksReadNotify()
 {
     bool noneLeft = BadBlockMgr::BadBlocksReadNotify();

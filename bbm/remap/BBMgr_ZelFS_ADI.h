@@ -46,7 +46,6 @@ public:
     static constexpr std::uint32_t kSpareBytes = 16;
     static constexpr std::uint32_t kSpareEccOffset = 8;
     static constexpr std::uint32_t kSpareCodeIn = 2;   // the spare code covers spare bytes 2 .. 7
-    static constexpr std::uint32_t kSpareCodeInBytes = 6;
     static constexpr std::uint32_t kSpareCode01 = 11;
     static constexpr std::uint32_t kSpareCode2 = 14;
 
@@ -58,7 +57,6 @@ public:
     unsigned long NumWordsProgPerPageGet(unsigned long block, unsigned long page) override;
     int PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,
                     ImagePageInfo& window) override;
-    void NewImageDataNotify() override;
 
     // The entries and map blocks of every lane; false (no lane fails here).
     virtual bool BMPBufferGenerate();

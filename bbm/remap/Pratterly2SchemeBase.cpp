@@ -85,14 +85,6 @@ std::uint32_t Pratterly2SchemeBase::tools_calculate_ecc(const std::uint8_t* data
     return codes::Pratterly2Parity(std::span<const std::uint8_t>(data, length));
 }
 
-std::uint8_t Pratterly2SchemeBase::SwapByte(std::uint8_t b)
-{
-    std::uint8_t r = 0;
-    for (int i = 0; i < 8; ++i)
-        if (b & (1u << i)) r |= static_cast<std::uint8_t>(0x80u >> i);
-    return r;
-}
-
 void Pratterly2SchemeBase::Store_Address_Into_Managment_Block(int lane, std::uint32_t index, std::uint32_t block)
 {
     PutBe32(m_managment[lane] + IndexOffset(index), BlockAddress(block));

@@ -50,8 +50,6 @@ public:
     // First good block at or above start; first good run of count blocks.
     std::uint64_t Search_Valid_Block(int lane, std::uint64_t start) const;
     std::uint64_t Assign_Dynamic_Region(int lane, std::uint64_t start, std::uint32_t count) const;
-    // The bits of b in reverse order.
-    static std::uint8_t SwapByte(std::uint8_t b);
 
     static constexpr std::uint32_t kSignatureBytes = 10;
     static constexpr std::uint32_t kCode0At = 124;

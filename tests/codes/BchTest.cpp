@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "BchReference.h"
 #include "CodeTestUtil.h"
@@ -305,6 +306,13 @@ TEST(BchEncoder, CopiesOfARunTimeEncoderKeepTheirTables)
     Bytes out(copy->ParityBytes());
     r.ReadMsbFirst(out);
     EXPECT_EQ(out, PackMsbFirst(Parity(MsbFirstBits(d), g), out.size()));
+}
+
+TEST(ReverseBits8, ReversesTheBitOrder)
+{
+    const std::pair<std::uint8_t, std::uint8_t> cases[] = {{0x01, 0x80}, {0x80, 0x01}, {0x0F, 0xF0}, {0xA0, 0x05},
+                                                           {0x00, 0x00}, {0xFF, 0xFF}, {0x12, 0x48}};
+    for (auto [in, out] : cases) EXPECT_EQ(codes::ReverseBits8(in), out) << int(in);
 }
 
 }  // namespace

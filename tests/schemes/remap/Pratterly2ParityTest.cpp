@@ -86,11 +86,4 @@ TEST(Pratterly2Parity, EverySingleBitAndRandomStringsMatchTheBitLoop)
     }
 }
 
-TEST(Pratterly2Parity, SwapByteReversesTheBitOrder)
-{
-    const std::pair<std::uint8_t, std::uint8_t> cases[] = {{0x01, 0x80}, {0x80, 0x01}, {0x0F, 0xF0}, {0xA0, 0x05},
-                                                           {0x00, 0x00}, {0xFF, 0xFF}, {0x12, 0x48}};
-    for (auto [in, out] : cases) EXPECT_EQ(Pratterly2SchemeBase::SwapByte(in), out) << int(in);
-}
-
 }  // namespace
