@@ -79,7 +79,10 @@ void BBMgr_VELDOUBI::CheckTable()
     std::uint64_t next = 0;   // image blocks so far, after the header block
     for (std::uint32_t i = 0; i < m_used; ++i) {
         const Partition& p = m_part[i];
-        if (p.lstart != next) fail("Image Error: Partition %lu does not follow partition %lu in the image.", i, i - 1);
+        if (p.lstart != next) {
+            if (i == 0) fail("Image Error: Partition %lu does not start at image block 0.", i);
+            fail("Image Error: Partition %lu does not follow partition %lu in the image.", i, i - 1);
+        }
         if (p.lsize > p.psize) fail("Image Error: Partition %lu holds more blocks than its extent.", i);
         if (static_cast<std::uint64_t>(p.pstart) + p.psize > m_dev_blocks)
             fail("Image Error: Partition %lu extends past the device.", i);

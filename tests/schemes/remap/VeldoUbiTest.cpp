@@ -200,6 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "Image Error: Partition 1 overlaps partition 0 on the device."},
         Refused{"gap_in_image", {{0, 1, 2, 4, false}, {2, 1, 8, 4, false}}, 2, 12,
                 "Image Error: Partition 1 does not follow partition 0 in the image."},
+        Refused{"first_not_at_zero", {{1, 1, 2, 4, false}}, 1, 12,
+                "Image Error: Partition 0 does not start at image block 0."},
         Refused{"after_empty", {{0, 1, 2, 4, false}, {1, 0, 8, 4, false}, {1, 1, 12, 4, false}}, 3, 12,
                 "Image Error: Partition 2 follows an empty partition."},
         Refused{"past_image", {{0, 12, 2, 14, false}}, 1, 12, "Image Error: Partition 0 extends past the image."},
