@@ -7,6 +7,7 @@
 #include "ExcErrorMsg.h"
 #include "FlashFxCommon.h"
 #include "PageBytes.h"
+#include "ReserveArea.h"
 #include "SchemeHostMem.h"
 #include "SpecialMark.h"
 #include "ose.h"
@@ -249,7 +250,8 @@ void FlashFxBmpBase::BlockNumTranslate(unsigned long logical, unsigned long* phy
             physical[lane] = m_lower_bmp[lane] + (logical - m_uba_size);
             continue;
         }
-        physical[lane] = flashfx::ReplacementOf(m_bad_blk_list[lane], ListedInList(lane), logical);
+        std::uint32_t repl = 0;
+        physical[lane] = ListedReplacement(m_bad_blk_list[lane], ListedInList(lane), logical, &repl) ? repl : logical;
     }
 }
 
