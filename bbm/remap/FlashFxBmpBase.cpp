@@ -111,7 +111,6 @@ void FlashFxBmpBase::SetUpAreas()
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) RefillLane(lane);
     m_rba_start = m_dev_blocks - m_blk_bad_max;
     m_rba_count = m_blk_bad_max;
-    m_uba_start = 0;
     if (m_img_blocks > m_dev_blocks) Fail(553, __LINE__, "Image blks exceed device blks");
     // Every count below would wrap: the user area, the BMP pair search over
     // R - 2 blocks, the map entries of the reserved area.
