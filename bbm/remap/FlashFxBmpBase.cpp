@@ -130,9 +130,8 @@ void FlashFxBmpBase::SelectBmpBlocks()
 void FlashFxBmpBase::OfferSpecialMark()
 {
     if (m_dev_word_size != 2 || m_special) return;
-    m_special = static_cast<unsigned short*>(
-        SchemeHostAlloc(m_flashapi_p, kSpecialEntries * sizeof(unsigned short), m_src, __LINE__));
-    for (int i = 0; i < kSpecialEntries; ++i) m_special[i] = specialmark::kNoMark;
+    m_special = specialmark::Allocate(m_flashapi_p, kSpecialEntries);
+    if (!m_special) Fail(553, __LINE__, "No enough memory allocated");
     // The low byte of spare words 0 and 2, both by AND.
     m_special[0] = specialmark::kLowByte;
     m_special[2] = specialmark::kLowByte;
