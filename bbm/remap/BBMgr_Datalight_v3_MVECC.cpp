@@ -29,11 +29,6 @@ BBMgrDatalight_v3MVECC::BBMgrDatalight_v3MVECC(unsigned long dev_blocks, unsigne
 
 BBMgrDatalight_v3MVECC::~BBMgrDatalight_v3MVECC() { dbgprintf("BBMgrDatalight_v3MVECC: dtor\n"); }
 
-int BBMgrDatalight_v3MVECC::ECC_Monahans_6BYTE(const unsigned char* data, unsigned char* ecc, unsigned char width)
-{
-    return ::ECC_Monahans_6BYTE(data, ecc, width);
-}
-
 void BBMgrDatalight_v3MVECC::Initialize()
 {
     InitializeStandard();

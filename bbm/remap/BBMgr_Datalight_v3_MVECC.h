@@ -20,7 +20,6 @@ public:
     void Initialize() override;
     ~BBMgrDatalight_v3MVECC() override;
     bool BMPBufferGenerate() override;
-    int ECC_Monahans_6BYTE(const unsigned char* data, unsigned char* ecc, unsigned char width);
 
 private:
     void WriteSectorEcc(int lane);

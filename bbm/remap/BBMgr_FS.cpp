@@ -111,9 +111,7 @@ bool BBMgrFS::BMPBufferGenerate()
             std::snprintf(text, sizeof text,
                           "Reserved block array too small, too many bad blocks, need:%lu blocks on DUT%d \n",
                           static_cast<unsigned long>(n), i + 1);
-            m_flashapi_p->EvtLogPost(text);
-            if (m_flashapi_p->DutFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<unsigned char>(1u << i), 0, 1) == 0)
-                noneLeft = true;
+            if (ReportLane(i, text)) noneLeft = true;
             continue;
         }
         const std::uint32_t listed = ListedInList(i);

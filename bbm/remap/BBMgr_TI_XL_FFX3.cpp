@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "BBSchemeRegistry.h"
-#include "FlashFxCommon.h"
+#include "ReserveArea.h"
 #include "SchemeHostMem.h"
 #include "ose.h"
 
@@ -68,7 +68,8 @@ void BBMgr_TI_XL_FFX3::Initialize()
 std::uint32_t BBMgr_TI_XL_FFX3::Walk(int lane, std::uint32_t start, std::uint32_t offset) const
 {
     const std::uint32_t n = ListedInList(lane);
-    auto bad = [&](std::uint32_t b) { return flashfx::Listed(m_bad_blk_list[lane], n, b); };
+    std::uint32_t repl = 0;
+    auto bad = [&](std::uint32_t b) { return ListedReplacement(m_bad_blk_list[lane], n, b, &repl); };
     std::uint32_t b = start;
     while (bad(b)) ++b;
     for (std::uint32_t i = 0; i < offset; ++i)

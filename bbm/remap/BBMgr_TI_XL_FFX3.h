@@ -28,10 +28,9 @@ public:
     ~BBMgr_TI_XL_FFX3() override;
     bool BMPBufferGenerate() override;
 
-    // Fills the window maps; per lane false when a walk left its area.
-    void MapBlocks();
-
 private:
+    // Fills every lane's window map.
+    void MapBlocks();
     // The physical block of logical block `logical` of an area walked from
     // `start` on a lane.
     std::uint32_t Walk(int lane, std::uint32_t start, std::uint32_t offset) const;

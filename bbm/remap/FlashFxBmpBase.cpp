@@ -7,6 +7,7 @@
 #include "ExcErrorMsg.h"
 #include "FlashFxCommon.h"
 #include "PageBytes.h"
+#include "ReserveArea.h"
 #include "SchemeHostMem.h"
 #include "SpecialMark.h"
 #include "ose.h"
@@ -110,7 +111,6 @@ void FlashFxBmpBase::SetUpAreas()
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) RefillLane(lane);
     m_rba_start = m_dev_blocks - m_blk_bad_max;
     m_rba_count = m_blk_bad_max;
-    m_uba_start = 0;
     if (m_img_blocks > m_dev_blocks) Fail(553, __LINE__, "Image blks exceed device blks");
     // Every count below would wrap: the user area, the BMP pair search over
     // R - 2 blocks, the map entries of the reserved area.
@@ -130,9 +130,8 @@ void FlashFxBmpBase::SelectBmpBlocks()
 void FlashFxBmpBase::OfferSpecialMark()
 {
     if (m_dev_word_size != 2 || m_special) return;
-    m_special = static_cast<unsigned short*>(
-        SchemeHostAlloc(m_flashapi_p, kSpecialEntries * sizeof(unsigned short), m_src, __LINE__));
-    for (int i = 0; i < kSpecialEntries; ++i) m_special[i] = specialmark::kNoMark;
+    m_special = specialmark::Allocate(m_flashapi_p, kSpecialEntries);
+    if (!m_special) Fail(553, __LINE__, "No enough memory allocated");
     // The low byte of spare words 0 and 2, both by AND.
     m_special[0] = specialmark::kLowByte;
     m_special[2] = specialmark::kLowByte;
@@ -249,7 +248,8 @@ void FlashFxBmpBase::BlockNumTranslate(unsigned long logical, unsigned long* phy
             physical[lane] = m_lower_bmp[lane] + (logical - m_uba_size);
             continue;
         }
-        physical[lane] = flashfx::ReplacementOf(m_bad_blk_list[lane], ListedInList(lane), logical);
+        std::uint32_t repl = 0;
+        physical[lane] = ListedReplacement(m_bad_blk_list[lane], ListedInList(lane), logical, &repl) ? repl : logical;
     }
 }
 

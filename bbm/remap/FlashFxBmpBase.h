@@ -84,8 +84,6 @@ protected:
     void LogMaxUserData();
 
     // ---- building ----
-    // Map entries of the page: (main bytes - 32) / 4.
-    std::uint32_t MapEntries() const { return m_map_entries; }
     // A map scratch array from the host (553 "Malloc is not successful.").
     std::uint32_t* TakeMap();
     void GiveMap(std::uint32_t*& map);
@@ -140,9 +138,8 @@ protected:
     const char* m_src;
     std::uint32_t m_rba_start = 0;
     std::uint32_t m_rba_count = 0;
-    std::uint32_t m_uba_start = 0;
     std::uint32_t m_uba_size = 0;
-    std::uint32_t m_map_entries = 0;
+    std::uint32_t m_map_entries = 0;   // (main bytes - 32) / 4
     std::uint32_t m_top_block;   // m_dev_blocks - 1
     std::uint32_t m_lower_bmp[MAX_SOCKET_NUM] = {};
     unsigned short* m_special = nullptr;

@@ -10,6 +10,7 @@
 #include "FlashFxCodes.h"
 #include "FlashFxCommon.h"
 #include "PageBytes.h"
+#include "ReserveArea.h"
 #include "ose.h"
 
 namespace {
@@ -251,7 +252,8 @@ void FlashFxHeaderBase::BlockNumTranslate(unsigned long logical, unsigned long* 
         return;
     }
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
-        physical[lane] = flashfx::ReplacementOf(m_bad_blk_list[lane], ListedInList(lane), logical);
+        std::uint32_t repl = 0;
+        physical[lane] = ListedReplacement(m_bad_blk_list[lane], ListedInList(lane), logical, &repl) ? repl : logical;
     }
 }
 

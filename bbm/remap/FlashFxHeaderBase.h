@@ -83,8 +83,6 @@ protected:
     // Per 512-byte sector i of the main area the complemented bytes 0-7,
     // 8-15 and 16-23 of its controller code at spare byte at + 3i.
     void PutSectorSwEcc(unsigned char* page, std::uint32_t at) const;
-    // The lane's page buffer (the composed header page).
-    unsigned char* PageBuffer(int lane) { return m_page[lane].data(); }
     void Log(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     [[noreturn]] void Fail(int code, int line, const char* text) const;
 

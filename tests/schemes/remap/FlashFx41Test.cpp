@@ -149,8 +149,7 @@ TEST(FlashFx41Omap, Bus16ClearsByte3OfTheLittleEndianImage)
     h.Run();
     Bytes want = PlainPage(Geometry::LargePage2k(256), 0);
     want[2048 + 3] = 0x00;
-    for (std::size_t i = 0; i + 1 < want.size(); i += 2) std::swap(want[i], want[i + 1]);
-    EXPECT_EQ(tabletest::Programmed(h, 0, kLower, 0), want);
+    EXPECT_EQ(tabletest::Programmed(h, 0, kLower, 0), PairsExchanged(want));
     schemetest::ExpectClean(h);
 }
 

@@ -82,11 +82,9 @@ TEST(FlashFxMvecc, Bus16PagesAreTheLargePagesExchanged)
     SchemeHarness h16(Case(kId, "bus16", Geometry::Bus16(256), 30, bad));
     h16.Run();
     for (int lane = 0; lane < 4; ++lane)
-        for (int copy = 0; copy < 2; ++copy) {
-            Bytes want = pages8[lane][copy];
-            for (std::size_t i = 0; i + 1 < want.size(); i += 2) std::swap(want[i], want[i + 1]);
-            EXPECT_EQ(tabletest::Programmed(h16, lane, lower[lane] + copy, 0), want) << lane << " copy " << copy;
-        }
+        for (int copy = 0; copy < 2; ++copy)
+            EXPECT_EQ(tabletest::Programmed(h16, lane, lower[lane] + copy, 0), PairsExchanged(pages8[lane][copy]))
+                << lane << " copy " << copy;
     schemetest::ExpectClean(h16);
 }
 

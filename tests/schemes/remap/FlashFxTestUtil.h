@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "CrcReference.h"
 #include "SchemeHarness.h"
 #include "TableTestUtil.h"
 
@@ -18,6 +20,13 @@ using schemetest::SchemeHarness;
 using tabletest::Bytes;
 
 constexpr std::uint32_t kFree = 0xFFFFFFFF, kBad = 0x7FFFFFFE, kBmp = 0x7FFFFFFF, kRepl = 0x80000000;
+
+// The bytes as a 16-bit bus holds them: every byte pair exchanged.
+inline Bytes PairsExchanged(Bytes b)
+{
+    for (std::size_t i = 0; i + 1 < b.size(); i += 2) std::swap(b[i], b[i + 1]);
+    return b;
+}
 
 // `value` with bit `position` set or cleared so that it has odd parity.
 inline std::uint32_t OddParity(std::uint32_t value, unsigned position)
@@ -62,9 +71,7 @@ inline Bytes BmpPage(const Geometry& g, const BmpFields& f, int copy, const std:
     tabletest::SetLe16(p, 26, reserved);
     tabletest::SetLe16(p, 28, reserved);
     for (const auto& [k, v] : entries) tabletest::SetLe32(p, 32 + 4 * k, v);
-    if (g.word_bits == 16)
-        for (std::size_t i = 0; i + 1 < p.size(); i += 2) std::swap(p[i], p[i + 1]);
-    return p;
+    return g.word_bits == 16 ? PairsExchanged(std::move(p)) : p;
 }
 
 // The reserved blocks of the standard scheme: 24 in 1024.
@@ -72,17 +79,6 @@ inline std::uint32_t Reserved(const Geometry& g) { return g.dev_blocks * 24 / 10
 
 using Slots = std::map<std::uint32_t, std::uint32_t>;
 constexpr std::uint32_t kFlag = 0x10000000;   // a header block's slot
-
-// CRC-32 (reflected 0xEDB88320, start and final complement), bit by bit.
-inline std::uint32_t Crc32(const Bytes& data)
-{
-    std::uint32_t r = 0xFFFFFFFF;
-    for (std::uint8_t b : data) {
-        r ^= b;
-        for (int i = 0; i < 8; ++i) r = (r >> 1) ^ ((r & 1) ? 0xEDB88320u : 0);
-    }
-    return ~r;
-}
 
 // The header of a lane from the format's description.
 inline Bytes HeaderBytes(const Geometry& g, std::uint32_t reserved, std::uint32_t serial, std::uint32_t recorded,
@@ -107,10 +103,9 @@ inline Bytes HeaderBytes(const Geometry& g, std::uint32_t reserved, std::uint32_
     tabletest::SetLe32(h, 36, recorded & 0xFFFFFF);
     for (int i = 39; i < 48; ++i) h[i] = 0;
     for (const auto& [k, v] : slots) tabletest::SetLe32(h, 44 + 4 * k, v);
-    tabletest::SetLe32(h, 44, Crc32(h));
-    if (g.word_bits == 16)
-        for (std::size_t i = 0; i + 1 < h.size(); i += 2) std::swap(h[i], h[i + 1]);
-    return h;
+    // CRC-32 (reflected, start and final complement), bit by bit.
+    tabletest::SetLe32(h, 44, codetest::crcref::RefCrc(codes::kCrc32Ieee, h));
+    return g.word_bits == 16 ? PairsExchanged(std::move(h)) : h;
 }
 
 inline SchemeCase Case(unsigned long id, std::string name, Geometry g, std::uint32_t imageBlocks,

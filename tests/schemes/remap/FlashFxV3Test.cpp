@@ -87,12 +87,6 @@ TEST(FlashFxV3, ReadBackThroughTheReplacements)
     schemetest::ExpectClean(h);
 }
 
-Bytes Swapped(Bytes b)
-{
-    for (std::size_t i = 0; i + 1 < b.size(); i += 2) std::swap(b[i], b[i + 1]);
-    return b;
-}
-
 // On a 16-bit bus the device holds the 8-bit part's 16-bit values: the
 // pages equal those of the 2048 + 64-byte part with byte pairs exchanged.
 TEST(FlashFxV3, Bus16PagesAreTheLargePagesExchanged)
@@ -120,7 +114,7 @@ TEST(FlashFxV3, Bus16PagesAreTheLargePagesExchanged)
     for (int lane = 0; lane < 4; ++lane) {
         EXPECT_EQ(Bmp(h16).LowerBmpBlock(lane), lower[lane]) << lane;
         for (int copy = 0; copy < 2; ++copy)
-            EXPECT_EQ(tabletest::Programmed(h16, lane, lower[lane] + copy, 0), Swapped(pages8[lane][copy]))
+            EXPECT_EQ(tabletest::Programmed(h16, lane, lower[lane] + copy, 0), PairsExchanged(pages8[lane][copy]))
                 << lane << " copy " << copy;
     }
     ASSERT_TRUE(h16.Scheme()->HasSpecialBBmark());
