@@ -113,9 +113,10 @@ bool VorNoMapScheme::BadBlocksReadNotify()
 {
     bool noneLeft = BadBlockMgr::BadBlocksReadNotify();
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
-        const bool failed = LaneOverLimit(lane, &noneLeft);
-        // A socket already reported failing needs no map it could end the
-        // job with; the others go on.
+        // A socket the base check failed is reported once, by it; a socket
+        // failed either way needs no map it could end the job with.
+        const bool active = (ActiveLaneMask() & (1u << lane)) != 0;
+        const bool failed = active && LaneOverLimit(lane, &noneLeft);
         const bool inJob = !failed && (ActiveLaneMask() & (1u << lane)) != 0;
         BuildMap(lane, inJob);
     }

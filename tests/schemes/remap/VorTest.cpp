@@ -255,6 +255,19 @@ TEST(Vor, ALaneOverItsLimitNeverEndsTheJob)
     schemetest::ExpectClean(h);
 }
 
+TEST(Vor, ASocketOverTheListMaximumIsReportedOnce)
+{
+    // 42 bad blocks with a maximum of 40: the detection check fails the
+    // socket; the reserve check does not report it again.
+    SchemeHarness h(MakeCase("over_max", kVor, Geometry::ThisPart(2048, 40), 2, {{{}, {}, Range(1, 43), {}}}));
+    h.Run();
+    EXPECT_EQ(h.Host().LanesInJob(), 0xBu);
+    ASSERT_EQ(h.Host().FailReports().size(), 1u);
+    EXPECT_EQ(h.Host().FailReports()[0].mask, 1u << 2);
+    for (const std::string& line : h.Host().JobLog()) EXPECT_EQ(line.rfind("Too many bad blocks in SKT", 0), std::string::npos) << line;
+    schemetest::ExpectClean(h);
+}
+
 TEST(Vor, LastSocketOverItsLimitEndsTheDetection)
 {
     SchemeHarness h(MakeCase("last", kVor, Geometry::ThisPart(2048, 40), 2, {{Range(1, 18), {}, {}, {}}}, 0x1));
