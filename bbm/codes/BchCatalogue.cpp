@@ -37,11 +37,13 @@ struct Compiled {
 // GF(2^13) t = 4 (x^13 + x^11 + x^10 + x^9 + x^7 + x^4 + 1): 52 bits, 1 word, 4 bytes.
 // GF(2^13) t = 4 (x^13 + x^4 + x^3 + x + 1): 52 bits, 1 word, 4 bytes.
 // GF(2^15) t = 16 (x^15 + x + 1): 240 bits, 4 words, 2 bytes a step.
+// GF(2^14) t = 4 (x^14 + x^12 + x^11 + x + 1): 56 bits, 1 word, 4 bytes.
 constexpr CatalogueEntry kCatalogue[] = {
     Compiled<13, 0x201B, 8>::Entry(),
     Compiled<13, 0x2E91, 4>::Entry(),
     Compiled<13, 0x201B, 4>::Entry(),
     Compiled<15, 0x8003, 16>::Entry(),
+    Compiled<14, 0x5803, 4>::Entry(),
 };
 
 }  // namespace

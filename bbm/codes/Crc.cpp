@@ -1,5 +1,7 @@
 #include "Crc.h"
 
+#include "PageBytes.h"
+
 namespace codes {
 
 namespace {
@@ -80,25 +82,13 @@ const std::uint32_t* FindCompiled(unsigned width, std::uint32_t poly, bool refle
     return nullptr;
 }
 
-std::uint32_t Le32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-std::uint32_t Be32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-           static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
-}
-
 // The register times x^64 plus eight message bytes (no zero bytes appended),
 // for the most significant bit first register of Crc32PresetFirstWord.
 std::uint32_t DirectStep8(const std::uint32_t* t, std::uint32_t r, const std::uint8_t* p)
 {
     return t[7 * 256 + (r >> 24)] ^ t[6 * 256 + ((r >> 16) & 0xFFu)] ^ t[5 * 256 + ((r >> 8) & 0xFFu)] ^
            t[4 * 256 + (r & 0xFFu)] ^ t[3 * 256 + p[0]] ^ t[2 * 256 + p[1]] ^ t[1 * 256 + p[2]] ^ t[p[3]] ^
-           Be32(p + 4);
+           GetBe32(p + 4);
 }
 
 }  // namespace
@@ -132,14 +122,14 @@ std::uint32_t Crc::Update(std::uint32_t r, std::span<const std::uint8_t> data) c
     std::size_t n = data.size();
     if (m_params.reflected) {
         for (; n >= 8; n -= 8, p += 8) {
-            const std::uint32_t v = r ^ Le32(p);
+            const std::uint32_t v = r ^ GetLe32(p);
             r = t[7 * 256 + (v & 0xFFu)] ^ t[6 * 256 + ((v >> 8) & 0xFFu)] ^ t[5 * 256 + ((v >> 16) & 0xFFu)] ^
                 t[4 * 256 + (v >> 24)] ^ t[3 * 256 + p[4]] ^ t[2 * 256 + p[5]] ^ t[1 * 256 + p[6]] ^ t[p[7]];
         }
         for (; n > 0; --n, ++p) r = (r >> 8) ^ t[(r ^ *p) & 0xFFu];
     } else {
         for (; n >= 8; n -= 8, p += 8) {
-            const std::uint32_t v = r ^ Be32(p);
+            const std::uint32_t v = r ^ GetBe32(p);
             r = t[7 * 256 + (v >> 24)] ^ t[6 * 256 + ((v >> 16) & 0xFFu)] ^ t[5 * 256 + ((v >> 8) & 0xFFu)] ^
                 t[4 * 256 + (v & 0xFFu)] ^ t[3 * 256 + p[4]] ^ t[2 * 256 + p[5]] ^ t[1 * 256 + p[6]] ^ t[p[7]];
         }
@@ -160,7 +150,7 @@ std::optional<std::uint32_t> Crc32PresetFirstWord(std::span<const std::uint8_t> 
     if (data.size() < 4) return std::nullopt;
     // The tables of the plain most-significant-bit-first CRC-32 are the same.
     const std::uint32_t* t = FindCompiled(32, 0x04C11DB7, false);
-    std::uint32_t r = ~Be32(data.data());
+    std::uint32_t r = ~GetBe32(data.data());
     const std::uint8_t* p = data.data() + 4;
     std::size_t n = data.size() - 4;
     for (; n >= 8; n -= 8, p += 8) r = DirectStep8(t, r, p);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "Bch.h"
 #include "ReedSolomon.h"
 
 namespace codes {
@@ -16,6 +17,11 @@ const ReedSolomonEncoder& Rs10Roots0To5Encoder()
 {
     static const ReedSolomonEncoder enc(*BinaryGaloisField::Create(10, 0x409), kChecks, 0);
     return enc;
+}
+
+std::uint16_t ReversedByteSymbol(std::uint8_t b)
+{
+    return static_cast<std::uint16_t>(ReverseBits8(b) << 2);
 }
 
 void PackChecksMsbFirst(const std::uint16_t* remainder6, std::uint8_t* out8)

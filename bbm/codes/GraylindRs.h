@@ -18,13 +18,7 @@ class ReedSolomonEncoder;
 const ReedSolomonEncoder& Rs10Roots0To5Encoder();
 
 // The symbol of one data byte: its bits reversed into symbol bits 9 ... 2.
-constexpr std::uint16_t ReversedByteSymbol(std::uint8_t b)
-{
-    std::uint16_t s = 0;
-    for (unsigned k = 0; k < 8; ++k)
-        if ((b >> k) & 1u) s = static_cast<std::uint16_t>(s | (1u << (9 - k)));
-    return s;
-}
+std::uint16_t ReversedByteSymbol(std::uint8_t b);
 
 // remainder[i] = coefficient of x^i (r(5 - i)) packed as drawn above.
 void PackChecksMsbFirst(const std::uint16_t* remainder6, std::uint8_t* out8);

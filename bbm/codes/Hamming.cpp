@@ -85,33 +85,28 @@ std::uint32_t PackParityPairs(const LineColumnParity& p, std::initializer_list<u
     return v;
 }
 
+void PutEcc3Pairs(const LineColumnParity& p, bool invert, std::uint8_t out[3])
+{
+    const std::uint32_t v = PackParityPairs(p, {3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 1, 2}, invert);
+    out[0] = static_cast<std::uint8_t>(v);
+    out[1] = static_cast<std::uint8_t>(v >> 8);
+    out[2] = static_cast<std::uint8_t>(v >> 16);
+}
+
 }  // namespace codes
 
 unsigned char ecc_gen[3];
 
-namespace {
-
 using codes::HammingMap;
-
-// Line bits 0-8 (address bits 3-11), then column bits 0-2.
-void PackEcc3(const codes::LineColumnParity& p, bool complement)
-{
-    const std::uint32_t v = codes::PackParityPairs(p, {3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 1, 2}, complement);
-    ecc_gen[0] = static_cast<unsigned char>(v);
-    ecc_gen[1] = static_cast<unsigned char>(v >> 8);
-    ecc_gen[2] = static_cast<unsigned char>(v >> 16);
-}
-
-}  // namespace
 
 void EccGen3(const unsigned char* sector, bool complement)
 {
-    PackEcc3(codes::ComputeLineColumnParity({sector, 512}, HammingMap::Bytes), complement);
+    codes::PutEcc3Pairs(codes::ComputeLineColumnParity({sector, 512}, HammingMap::Bytes), complement, ecc_gen);
 }
 
 void make_ecc_512(unsigned char* sector)
 {
-    PackEcc3(codes::ComputeLineColumnParity({sector, 512}, HammingMap::Words32Be), false);
+    codes::PutEcc3Pairs(codes::ComputeLineColumnParity({sector, 512}, HammingMap::Words32Be), false, ecc_gen);
 }
 
 unsigned long make_ecc_512byte(const unsigned char* data)

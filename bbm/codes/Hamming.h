@@ -38,6 +38,11 @@ LineColumnParity ComputeLineColumnParity(std::span<const std::uint8_t> data, Ham
 std::uint32_t PackParityPairs(const LineColumnParity& p, std::initializer_list<unsigned> addressBits,
                               bool invert);
 
+// The 3-byte layout of EccGen3: the pairs of line bits 0-8 (address bits
+// 3-11), then of column bits 0-2, as PackParityPairs packs them; bits 0-7
+// in out[0], 8-15 in out[1], 16-23 in out[2].
+void PutEcc3Pairs(const LineColumnParity& p, bool invert, std::uint8_t out[3]);
+
 // XOR of the 8 bits of b.
 bool ByteParity(std::uint8_t b);
 

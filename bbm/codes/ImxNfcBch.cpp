@@ -1,5 +1,6 @@
 #include "ImxNfcBch.h"
 
+#include <algorithm>
 #include <array>
 
 #include "Bch.h"
@@ -15,9 +16,16 @@ bool PairSwappedComplementedParity(const BchEncoder& encoder, std::span<const st
     if (data.size() % 2 || parity.size() % 2 || parity.size() < encoder.ParityBytes() || parity.size() > stream.size())
         return false;
     BchEncoder::Remainder r(encoder);
-    for (std::size_t i = 0; i < data.size(); i += 2) {
-        r.PushMsbFirst(static_cast<std::uint8_t>(~data[i + 1]));
-        r.PushMsbFirst(static_cast<std::uint8_t>(~data[i]));
+    // The message gathered a piece at a time, so that the encoder takes
+    // whole steps of several bytes.
+    std::array<std::uint8_t, 64> piece;
+    for (std::size_t at = 0; at < data.size(); at += piece.size()) {
+        const std::size_t n = std::min(piece.size(), data.size() - at);
+        for (std::size_t i = 0; i < n; i += 2) {
+            piece[i] = static_cast<std::uint8_t>(~data[at + i + 1]);
+            piece[i + 1] = static_cast<std::uint8_t>(~data[at + i]);
+        }
+        r.PushMsbFirst(std::span<const std::uint8_t>(piece.data(), n));
     }
     // Coefficients from the highest down, then 0 bits that the complement
     // turns into the 1-bit padding.

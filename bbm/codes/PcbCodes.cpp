@@ -21,7 +21,7 @@ void EccGen3WithParity(const std::uint8_t* sector512, std::uint8_t code[4])
 {
     const LineColumnParity p = ComputeLineColumnParity(std::span<const std::uint8_t>(sector512, kSector),
                                                        HammingMap::Bytes);
-    Put24(PackParityPairs(p, {3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 1, 2}, true), code);
+    PutEcc3Pairs(p, true, code);
     code[3] = p.total ? 0xA0 : 0xF0;
 }
 

@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "PageBytes.h"
+
 namespace codes {
 
 namespace {
@@ -12,7 +14,7 @@ unsigned Parity(std::uint32_t x) { return static_cast<unsigned>(std::popcount(x)
 
 void ECC_SpareGen(const std::uint8_t in[6], std::uint8_t out[3])
 {
-    const std::uint32_t w = in[0] | (in[1] << 8) | (in[2] << 16) | (static_cast<std::uint32_t>(in[3]) << 24);
+    const std::uint32_t w = GetLe32(in);
     const std::uint32_t low = w & 0xFFFF;
     const std::uint32_t high = w >> 16;
     const std::uint32_t h = low ^ high;

@@ -249,7 +249,7 @@ TEST(BchEncoder, EveryRegisterShapeAgreesWithDivision)
     } cases[] = {
         {13, 0x201B, 8, 104, 4, true},   {13, 0x2E91, 4, 52, 4, true},  {13, 0x201B, 4, 52, 4, true},
         {15, 0x8003, 16, 240, 2, true},  {13, 0x201B, 6, 78, 4, false}, {10, 0x409, 3, 30, 2, false},
-        {4, 0x13, 2, 8, 1, false},       {16, 0x1100B, 40, 640, 1, false},
+        {4, 0x13, 2, 8, 1, false},       {16, 0x1100B, 40, 640, 1, false}, {14, 0x5803, 4, 56, 4, true},
     };
     for (const auto& c : cases) {
         const std::string name = std::to_string(c.m) + "/" + std::to_string(c.t);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "LM_Phapi.h"
+#include "PageBytes.h"
 #include "SchemeHarness.h"
 
 namespace schemetest {
@@ -19,8 +20,7 @@ constexpr unsigned long kNoBlock = 0xFFFFFFFFul;
 unsigned short WordAt(const std::vector<std::uint8_t>& page, std::uint32_t w, bool bus8)
 {
     if (bus8) return static_cast<unsigned short>(0xFF00u | page[w]);
-    const std::size_t at = 2 * static_cast<std::size_t>(w);
-    return static_cast<unsigned short>((page[at] << 8) | page[at + 1]);
+    return GetBe16(page.data() + 2 * static_cast<std::size_t>(w));
 }
 
 }  // namespace
