@@ -13,7 +13,6 @@
 #pragma once
 #include <cstdint>
 
-#include "Crc.h"
 
 namespace codes {
 class BchEncoder;
@@ -40,9 +39,5 @@ inline std::uint32_t BrcmBch4Chunks(std::uint32_t mainBytes)
 // spare (BrcmBch4Chunks(mainBytes) * 16 bytes, the caller's room); the
 // other chunk bytes are left as they are.
 void BrcmBch4FillSpare(const std::uint8_t* main, std::uint32_t mainBytes, std::uint8_t* spare);
-
-// CRC-32 of UBI headers: reflected 0x04C11DB7, start 0xFFFFFFFF, no final
-// inversion.
-inline constexpr CrcParams kCrc32Ubi{32, 0x04C11DB7, 0xFFFFFFFF, true, 0};
 
 }  // namespace codes

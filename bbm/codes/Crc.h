@@ -32,6 +32,8 @@ inline constexpr CrcParams kCrc32Poly00011021Reflected{32, 0x00011021, 0x8000000
 // CRC-16/MCRF4XX: x^16 + x^12 + x^5 + 1 reflected (0x8408), start 0xFFFF, no
 // final XOR; its check value is 0x6F91.
 inline constexpr CrcParams kCrc16Mcrf4xx{16, 0x1021, 0xFFFF, true, 0};
+// CRC-32 of UBI headers: kCrc32Ieee without the final inversion.
+inline constexpr CrcParams kCrc32Ubi{32, 0x04C11DB7, 0xFFFFFFFF, true, 0};
 
 class Crc {
 public:

@@ -5,6 +5,7 @@
 
 #include "BBSchemeRegistry.h"
 #include "BrcmBch4.h"
+#include "Crc.h"
 #include "PageBytes.h"
 #include "ReserveArea.h"
 #include "SchemeHostMem.h"
