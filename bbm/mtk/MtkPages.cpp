@@ -23,8 +23,8 @@
 //              160        u32  m_Codepart_num - 2
 #include <cstring>
 
-#include "MtkCodes.h"
 #include "MtkSchemeBase.h"
+#include "MtkSpareArea.h"
 #include "MtkWindowPage.h"
 #include "PageBytes.h"
 #include "ose.h"
@@ -60,55 +60,22 @@ static_assert(kInfoLaterEntriesAt + 4 * kInfoEntryBytes == kInfoZeroAt, "entries
 constexpr unsigned char kTagEnfb[4] = {0x45, 0x4E, 0x46, 0x42};
 constexpr unsigned char kTagResb[4] = {0x52, 0x45, 0x53, 0x42};
 
-// Spare offsets of the file-transfer layout.
-constexpr std::size_t kEcc4SectorsAt = 44;    // 2048-word main area: ECC(s) at 44 + 4s
-constexpr std::size_t kEccOneSectorAt = 8;
-constexpr std::size_t kPattern4EccAt[] = {8, 24};
-constexpr std::size_t kPattern4ValueAt = 4;
-constexpr std::size_t kPattern1EccAt = 0;
-constexpr std::size_t kPattern1ValueAt = 12;
-// Spare offsets of the ECC2 layout, per 16-byte group s.
-constexpr std::size_t kEcc2GroupBytes = 16;
-constexpr std::size_t kEcc2FirstAt = 8;
-constexpr std::size_t kEcc2SecondAt = 11;
-constexpr std::size_t kEcc2SpareCodeAt = 14;
 }  // namespace
 
 void MtkSchemeBase::SetSpareAreaValues(const unsigned char* page, unsigned char* spare, bool pattern_page, int value)
 {
-    const auto v = static_cast<std::uint32_t>(value);
-    if (m_page_size == 2048) {
-        if (pattern_page) {
-            for (std::size_t s = 0; s < 2; ++s) codes::MtkHammingEcc512(page + 512 * s, spare + kPattern4EccAt[s]);
-            PutLe32(spare + kPattern4ValueAt, v);
-            return;
-        }
-        for (std::size_t s = 0; s < 4; ++s) codes::MtkHammingEcc512(page + 512 * s, spare + kEcc4SectorsAt + 4 * s);
+    const bool large = m_page_size == 2048;
+    if (pattern_page) {
+        const auto v = static_cast<std::uint32_t>(value);
+        mtkspare::FsPage(page, spare, large ? 2 : 1, &v);
     } else {
-        if (pattern_page) {
-            codes::MtkHammingEcc512(page, spare + kPattern1EccAt);
-            PutLe32(spare + kPattern1ValueAt, v);
-            return;
-        }
-        codes::MtkHammingEcc512(page, spare + kEccOneSectorAt);
+        mtkspare::DataPage(page, spare, large, m_spare_sz_bytes, m_spare_size - 2);
     }
-    // The sum is taken with the codes in place, and goes low byte first at
-    // spare offsets (spare words - 2) and (spare words - 1).
-    const std::uint16_t sum = codes::MtkSpareSum16(spare, m_spare_sz_bytes);
-    spare[m_spare_size - 2] = static_cast<unsigned char>(sum);
-    spare[m_spare_size - 1] = static_cast<unsigned char>(sum >> 8);
 }
 
 void MtkSchemeBase::SetSpareAreaValues_Ver2(const unsigned char* page, unsigned char* spare, bool pattern_page, int)
 {
-    const std::size_t groups = m_page_size == 2048 ? (pattern_page ? 2 : 4) : 1;
-    for (std::size_t s = 0; s < groups; ++s) {
-        unsigned char* g = spare + kEcc2GroupBytes * s;
-        codes::MtkEcc2Of256(page + 512 * s, g + kEcc2FirstAt);
-        codes::MtkEcc2Of256(page + 512 * s + 256, g + kEcc2SecondAt);
-        // Over the group's first 8 spare bytes, its first code included.
-        if (pattern_page) codes::MtkEcc2Of8(g, g + kEcc2SpareCodeAt);
-    }
+    mtkspare::Ecc2(page, spare, m_page_size == 2048 ? (pattern_page ? 2 : 4) : 1, pattern_page);
 }
 
 void MtkSchemeBase::Spare(unsigned char* page, bool pattern, std::uint32_t value)

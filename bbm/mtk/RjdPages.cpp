@@ -18,7 +18,7 @@
 #include <cstring>
 #include <utility>
 
-#include "MtkCodes.h"
+#include "MtkSpareArea.h"
 #include "MtkWindowPage.h"
 #include "PageBytes.h"
 #include "RjdSchemeBase.h"
@@ -47,12 +47,6 @@ constexpr int kExEntries = 10;
 constexpr std::size_t kPatternValueAt[] = {64, 320};
 constexpr std::uint32_t kPatternBias = 12;
 
-// Spare offsets, version 1: codes per sector, then the value or the sum.
-constexpr std::size_t kCodeAt4 = 44, kCodeAt1 = 8, kFsCodeAt4 = 8, kFsCodeStep4 = 16, kFsCodeAt1 = 0;
-constexpr std::size_t kFsValueAt4 = 4, kFsValueAt1 = 12;
-// ECC2: 16 spare bytes per sector.
-constexpr std::size_t kEcc2Group = 16, kEcc2FirstAt = 8, kEcc2SecondAt = 11, kEcc2SpareAt = 14;
-
 enum Case { kNone = 0, kBoot = 1, kList3 = 2, kBlockList3 = 3, kHeader2 = 4, kBlockList2 = 5, kExHeader = 6,
             kHeader1 = 7, kBlockList1 = 8, kMappingTable = 9, kPattern = 10 };
 }  // namespace
@@ -60,28 +54,15 @@ enum Case { kNone = 0, kBoot = 1, kList3 = 2, kBlockList3 = 3, kHeader2 = 4, kBl
 void RjdSchemeBase::SetSpareAreaValues(const unsigned char* main, unsigned char* spare, bool fs, std::uint32_t value)
 {
     const bool four = m_mainarea_sz_bytes == 2048;
-    for (std::size_t i = 0; i < (four ? 4u : 1u); ++i) {
-        const std::size_t at = fs ? (four ? kFsCodeAt4 + kFsCodeStep4 * i : kFsCodeAt1) : (four ? kCodeAt4 + 4 * i : kCodeAt1);
-        codes::MtkHammingEcc512(main + 512 * i, spare + at);
-    }
-    if (fs) {
-        if (!Fmd5()) PutLe32(spare + (four ? kFsValueAt4 : kFsValueAt1), value);
-        return;
-    }
-    const std::uint16_t sum = codes::MtkSpareSum16(spare, m_spare_sz_bytes);
-    spare[m_spare_size - 2] = static_cast<unsigned char>(sum);
-    spare[m_spare_size - 1] = static_cast<unsigned char>(sum >> 8);
+    if (fs)
+        mtkspare::FsPage(main, spare, four ? 4 : 1, Fmd5() ? nullptr : &value);
+    else
+        mtkspare::DataPage(main, spare, four, m_spare_sz_bytes, m_spare_size - 2);
 }
 
 void RjdSchemeBase::SetSpareAreaValues_Ver2(const unsigned char* main, unsigned char* spare, bool fs)
 {
-    const std::size_t sectors = m_mainarea_sz_bytes == 2048 ? 4 : 1;
-    for (std::size_t i = 0; i < sectors; ++i) {
-        unsigned char* g = spare + kEcc2Group * i;
-        codes::MtkEcc2Of256(main + 512 * i, g + kEcc2FirstAt);
-        codes::MtkEcc2Of256(main + 512 * i + 256, g + kEcc2SecondAt);
-        if (fs) codes::MtkEcc2Of8(g, g + kEcc2SpareAt);
-    }
+    mtkspare::Ecc2(main, spare, m_mainarea_sz_bytes == 2048 ? 4 : 1, fs);
 }
 
 void RjdSchemeBase::Swap16(unsigned char* page) const
