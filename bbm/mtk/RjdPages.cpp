@@ -19,33 +19,18 @@
 #include <utility>
 
 #include "MtkSpareArea.h"
+#include "MtkTablePage.h"
 #include "MtkWindowPage.h"
 #include "PageBytes.h"
 #include "RjdSchemeBase.h"
 
+using namespace mtkpage;
+
 namespace {
-constexpr std::size_t kBootRecords = 8, kBootRecordBytes = 64, kBootEntriesAt = 50, kBootXorAt = 24;
-constexpr std::uint32_t kBootEntries = 6;
-
-constexpr char kHeaderText[] = "MTK_FOTA_SUPER_BLOCK_HEADER_V01";
-constexpr std::size_t kHeaderTextBytes = sizeof kHeaderText - 1;
-static_assert(kHeaderTextBytes == 31, "the header text is 31 characters without its terminator");
-
-constexpr std::size_t kSpaceCountAt = 4, kSpaceEntriesAt = 8, kSpaceEntryBytes = 12, kSpaceUEntryAt = 128,
-                      kSpaceLaterAt = 144, kSpaceZeroAt = 192, kSpaceSumAt = 268;
-static_assert(kSpaceEntriesAt + 10 * kSpaceEntryBytes == kSpaceUEntryAt, "ten entries before the U-entry");
-static_assert(kSpaceLaterAt + 4 * kSpaceEntryBytes == kSpaceZeroAt, "four entries after it");
-
-constexpr int kListEntries = 10;
-constexpr std::size_t kListEntryBytes = 16, kListValueAt = 8, kListTagAt = 12, kListCountAt = 160;
-constexpr unsigned char kTagEnfb[4] = {0x45, 0x4E, 0x46, 0x42};
-constexpr unsigned char kTagResb[4] = {0x52, 0x45, 0x53, 0x42};
+constexpr std::size_t kBootXorAt = 24;
 
 constexpr std::size_t kExEntriesAt = 32, kExLastAt = 72;
 constexpr int kExEntries = 10;
-
-constexpr std::size_t kPatternValueAt[] = {64, 320};
-constexpr std::uint32_t kPatternBias = 12;
 
 enum Case { kNone = 0, kBoot = 1, kList3 = 2, kBlockList3 = 3, kHeader2 = 4, kBlockList2 = 5, kExHeader = 6,
             kHeader1 = 7, kBlockList1 = 8, kMappingTable = 9, kPattern = 10 };
@@ -139,14 +124,14 @@ void RjdSchemeBase::MakeSpacePage(unsigned char* page, int lane)
     };
     for (int k = 0; k < 14; ++k) {
         const int i = e + k;
-        unsigned char* at = page + (k < 10 ? kSpaceEntriesAt + kSpaceEntryBytes * k : kSpaceLaterAt + kSpaceEntryBytes * (k - 10));
+        unsigned char* at = SpaceEntry(page, static_cast<std::size_t>(k));
         std::memset(at, 0, kSpaceEntryBytes);
         if (i >= limit || i == m_U_image_index || !Used(i)) continue;
         firstLast(at, i);
         const std::uint32_t s = m_dwPartitionStartBlock[i];
         PutLe32(at + 8, m_dwPartitionMaxblocks[i] ? T(lane, s) + m_dwPartitionMaxblocks[i] - 1 : GetLe32(at + 4));
     }
-    unsigned char* uEntry = page + kSpaceUEntryAt;
+    unsigned char* uEntry = page + kSpaceMiddleAt;
     std::memset(uEntry, 0xFF, 16);
     if (m_variant == Variant::Rjd) {
         if (ULast()) firstLast(uEntry, n - 1);
@@ -154,10 +139,7 @@ void RjdSchemeBase::MakeSpacePage(unsigned char* page, int lane)
         if (u >= 0) firstLast(uEntry, u);
         if (n > 0 && (m_dwPartitionAttribute[n - 1] & kAttrBImage)) firstLast(uEntry + 8, n - 1);
     }
-    std::memset(page + kSpaceZeroAt, 0, kSpaceSumAt - kSpaceZeroAt);
-    std::uint32_t sum = 0;
-    for (std::size_t w = 0; w < kSpaceSumAt / 4; ++w) sum += GetLe32(page + 4 * w);
-    PutLe32(page + kSpaceSumAt, sum);
+    CloseSpacePage(page);
 }
 
 void RjdSchemeBase::MakeListPage(unsigned char* page, int lane)
@@ -234,8 +216,7 @@ void RjdSchemeBase::InsertExHeader(unsigned char* page, int lane, unsigned long 
 
 void RjdSchemeBase::MakePatternPage(unsigned char* page, int lane, std::uint32_t region)
 {
-    const std::uint32_t v = m_BadBlksInRegion[lane][region] + kPatternBias;
-    for (std::size_t at : kPatternValueAt) PutLe32(page + at, v);
+    PutPatternValues(page, PatternValue(m_BadBlksInRegion[lane][region]));
 }
 
 void RjdSchemeBase::MakeMappingTablePage(unsigned char* page, int lane, unsigned long pageIndex, std::uint32_t region)
@@ -343,7 +324,7 @@ void RjdSchemeBase::BuildTablePage(int tcase, unsigned long block, unsigned long
     if (m_ECCVersion == 2)
         SetSpareAreaValues_Ver2(buf, spare, fs);
     else
-        SetSpareAreaValues(buf, spare, fs, tcase == kPattern ? m_BadBlksInRegion[lane][arg] + kPatternBias : 0);
+        SetSpareAreaValues(buf, spare, fs, tcase == kPattern ? PatternValue(m_BadBlksInRegion[lane][arg]) : 0);
     Swap16(buf);
 }
 
