@@ -16,7 +16,6 @@
 //   mapping table (FMD 5 map block): u16 ordinal at 2 x data index, use
 //     counts per group in the table's last 16 bytes
 #include <cstring>
-#include <utility>
 
 #include "MtkSpareArea.h"
 #include "MtkTablePage.h"
@@ -48,12 +47,6 @@ void RjdSchemeBase::SetSpareAreaValues(const unsigned char* main, unsigned char*
 void RjdSchemeBase::SetSpareAreaValues_Ver2(const unsigned char* main, unsigned char* spare, bool fs)
 {
     mtkspare::Ecc2(main, spare, m_mainarea_sz_bytes == 2048 ? 4 : 1, fs);
-}
-
-void RjdSchemeBase::Swap16(unsigned char* page) const
-{
-    if (m_dev_word_size == 2)
-        for (std::uint32_t i = 0; i + 1 < m_page_sz_bytes; i += 2) std::swap(page[i], page[i + 1]);
 }
 
 bool RjdSchemeBase::ULast() const
@@ -302,7 +295,7 @@ void RjdSchemeBase::BuildTablePage(int tcase, unsigned long block, unsigned long
 {
     (void)block;
     unsigned char* spare = buf + m_mainarea_sz_bytes;
-    Swap16(buf);
+    if (m_dev_word_size == 2) BBMgr_SwapEndian(buf, m_page_sz_bytes, nullptr, 16);
     switch (tcase) {
     case kBoot: MakeBootRecordPage(buf, lane); break;
     case kList3: MakeListPage(buf, lane); break;
@@ -325,7 +318,7 @@ void RjdSchemeBase::BuildTablePage(int tcase, unsigned long block, unsigned long
         SetSpareAreaValues_Ver2(buf, spare, fs);
     else
         SetSpareAreaValues(buf, spare, fs, tcase == kPattern ? PatternValue(m_BadBlksInRegion[lane][arg]) : 0);
-    Swap16(buf);
+    if (m_dev_word_size == 2) BBMgr_SwapEndian(buf, m_page_sz_bytes, nullptr, 16);
 }
 
 int RjdSchemeBase::PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,

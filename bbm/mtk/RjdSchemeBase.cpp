@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 #include "PageBytes.h"
 #include "SchemeHostMem.h"
@@ -65,10 +64,7 @@ std::uint32_t RjdSchemeBase::ImageWord(std::uint64_t offset)
         RaiseUnit(553, __LINE__, text);
     }
     if (dst != raw) std::memcpy(raw, dst, 4);
-    if (m_dev_word_size == 2) {
-        std::swap(raw[0], raw[1]);
-        std::swap(raw[2], raw[3]);
-    }
+    if (m_dev_word_size == 2) BBMgr_SwapEndian(raw, 4, nullptr, 16);
     return GetLe32(raw);
 }
 

@@ -132,7 +132,6 @@ protected:
     void InsertExHeader(unsigned char* page, int lane, unsigned long pageIndex);
     void MakePatternPage(unsigned char* page, int lane, std::uint32_t region);
     void MakeMappingTablePage(unsigned char* page, int lane, unsigned long pageIndex, std::uint32_t region);
-    void Swap16(unsigned char* page) const;
 
     // Which table page a logical page is: 0 none, else the case number.
     int TablePageCase(unsigned long block, unsigned long page, int& partition, std::uint32_t& arg) const;
