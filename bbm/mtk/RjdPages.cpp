@@ -290,10 +290,9 @@ int RjdSchemeBase::TablePageCase(unsigned long block, unsigned long page, int& p
     return kNone;
 }
 
-void RjdSchemeBase::BuildTablePage(int tcase, unsigned long block, unsigned long page, int partition,
-                                   std::uint32_t arg, int lane, unsigned char* buf)
+void RjdSchemeBase::BuildTablePage(int tcase, unsigned long page, int partition, std::uint32_t arg, int lane,
+                                   unsigned char* buf)
 {
-    (void)block;
     unsigned char* spare = buf + m_mainarea_sz_bytes;
     if (m_dev_word_size == 2) BBMgr_SwapEndian(buf, m_page_sz_bytes, nullptr, 16);
     switch (tcase) {
@@ -334,7 +333,7 @@ int RjdSchemeBase::PageDataGet(unsigned long block, unsigned long page, DATA_MOD
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
         unsigned char* buf = m_page_buf[lane];
         std::memcpy(buf, tcase == kPattern ? m_pattern_data : image, m_page_sz_bytes);
-        BuildTablePage(tcase, block, page, partition, arg, lane, buf);
+        BuildTablePage(tcase, page, partition, arg, lane, buf);
         data[lane] = buf;
     }
     mode = DATA_MODE_PER_SOCKET;

@@ -1,6 +1,5 @@
 #include "RjdSchemeBase.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 

@@ -185,6 +185,6 @@ private:
     bool MapCodeFmd5(int lane, bool& noneLeft);
     bool MapFsFmd5(int lane, bool& noneLeft);
     bool CheckExtents(int lane, bool& noneLeft, int from);
-    void BuildTablePage(int tcase, unsigned long block, unsigned long page, int partition, std::uint32_t arg,
-                        int lane, unsigned char* buf);
+    void BuildTablePage(int tcase, unsigned long page, int partition, std::uint32_t arg, int lane,
+                        unsigned char* buf);
 };
