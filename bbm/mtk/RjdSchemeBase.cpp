@@ -158,7 +158,6 @@ void RjdSchemeBase::ReadPartitions()
             m_bFSArea = 1;
         }
     }
-    m_num_fs_partitions = m_partitions - m_num_code_partitions;
     if (Mode() == 1 && m_bFSArea) m_FS_Start_L = m_dwPartitionStartBlock[m_num_code_partitions];
 }
 
@@ -331,7 +330,7 @@ void RjdSchemeBase::ScanRegions()
                     api->BlockSelectCommit();
                 } else {
                     Region& g = m_logical_remap_blk[region];
-                    g = {static_cast<std::uint32_t>(map), d7, groups, pbn, dbn, rvd, entry, static_cast<std::uint32_t>(d)};
+                    g = {static_cast<std::uint32_t>(map), d7, groups, pbn, dbn, rvd, entry};
                     for (std::uint32_t j = 0; j < pbn; ++j) m_region_entries[entry + j] = ImageWord(at + kDescTable + 4ull * j);
                     entry += pbn;
                     ++region;
