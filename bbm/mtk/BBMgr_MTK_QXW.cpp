@@ -104,7 +104,7 @@ void BBMgr_MTK_QXW::AllocateBuffers()
         m_mask_buf[lane] = SchemeHostAllocFilled<unsigned char>(
             m_flashapi_p, m_usBitMaskSize ? m_usBitMaskSize : 1, 0xFF, kSrc, __LINE__);
         if (!m_page_buf[lane])
-            m_page_buf[lane] = SchemeHostAllocFilled<unsigned char>(m_flashapi_p, m_page_bytes, 0xFF, kSrc, __LINE__);
+            m_page_buf[lane] = SchemeHostAllocFilled<unsigned char>(m_flashapi_p, m_page_sz_bytes, 0xFF, kSrc, __LINE__);
     }
 }
 
@@ -119,7 +119,6 @@ void BBMgr_MTK_QXW::SelectBlocks()
 void BBMgr_MTK_QXW::Initialize()
 {
     ReadSettings();
-    m_page_bytes = m_page_sz_bytes;
     CheckAreas();
     // The lists get S + 1 entries: S bad blocks are what the area replaces.
     m_blk_bad_max = m_usBBTSize;
@@ -267,15 +266,15 @@ int BBMgr_MTK_QXW::PageDataGet(unsigned long block, unsigned long page, DATA_MOD
     if (!tableBlock || !tablePage) return rc;
 
     const unsigned char* image = data[0];
-    MtkFetchImagePage(m_flashapi_p, data[0], block, page, m_pages_per_blk, m_page_bytes);
+    MtkFetchImagePage(m_flashapi_p, data[0], block, page, m_pages_per_blk, m_page_sz_bytes);
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
         unsigned char* buf = m_page_buf[lane];
-        std::memcpy(buf, image, m_page_bytes);
+        std::memcpy(buf, image, m_page_sz_bytes);
         // The fields and the code are laid out on the byte image of the
         // page; a 16-bit bus takes its words the other way round.
-        if (m_dev_word_size == 2) BBMgr_SwapEndian(buf, m_page_bytes, nullptr, 16);
+        if (m_dev_word_size == 2) BBMgr_SwapEndian(buf, m_page_sz_bytes, nullptr, 16);
         BuildTablePage(lane, buf, block, page);
-        if (m_dev_word_size == 2) BBMgr_SwapEndian(buf, m_page_bytes, nullptr, 16);
+        if (m_dev_word_size == 2) BBMgr_SwapEndian(buf, m_page_sz_bytes, nullptr, 16);
         data[lane] = buf;
     }
     mode = DATA_MODE_PER_SOCKET;

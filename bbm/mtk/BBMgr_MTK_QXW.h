@@ -32,8 +32,7 @@ class BBMgr_MTK_QXW : public BadBlockMgr {
 public:
     // The fourteen scheme constructor values of BadBlockMgr, unchanged.
     template <class... Args>
-    explicit BBMgr_MTK_QXW(Args... args)
-        : BadBlockMgr(args...), m_bits_per_word(static_cast<unsigned char>(m_dev_word_bits))
+    explicit BBMgr_MTK_QXW(Args... args) : BadBlockMgr(args...)
     {
         dbgprintf("BBMgr_MTK_QXW::ctor\n");
     }
@@ -75,13 +74,11 @@ private:
     // Pages 4 + n holding the table: ceil(S / H).
     std::uint32_t TablePages() const;
 
-    unsigned char m_bits_per_word = 0;
     std::uint32_t m_rba_start = 0;
     std::uint32_t m_rba_count = 0;
     std::uint32_t m_uba_start = 0;
     std::uint32_t m_usBitMaskSize = 0;
     std::uint32_t m_usBBTSize = 0;
-    std::uint32_t m_page_bytes = 0;
     std::uint32_t m_next_repl[MAX_SOCKET_NUM] = {};
     std::uint32_t m_T0[MAX_SOCKET_NUM] = {};
     std::uint32_t m_T1[MAX_SOCKET_NUM] = {};

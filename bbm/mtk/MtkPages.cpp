@@ -23,92 +23,29 @@
 //              160        u32  m_Codepart_num - 2
 #include <cstring>
 
-#include "MtkCodes.h"
 #include "MtkSchemeBase.h"
+#include "MtkSpareArea.h"
+#include "MtkTablePage.h"
 #include "MtkWindowPage.h"
 #include "PageBytes.h"
 #include "ose.h"
 
-namespace {
-constexpr std::size_t kBootRecords = 8;
-constexpr std::size_t kBootRecordBytes = 64;
-constexpr std::size_t kBootEntriesAt = 50;
-constexpr std::uint32_t kBootEntries = 6;
-
-constexpr int kListEntries = 10;
-constexpr std::size_t kListEntryBytes = 16;
-constexpr std::size_t kListPhysAt = 8;
-constexpr std::size_t kListTagAt = 12;
-constexpr std::size_t kListCountAt = 160;
-
-constexpr std::size_t kPatternValueAt[] = {64, 320};
-constexpr std::uint32_t kPatternBias = 12;
-
-constexpr char kHeaderText[] = "MTK_FOTA_SUPER_BLOCK_HEADER_V01";
-constexpr std::size_t kHeaderTextBytes = sizeof kHeaderText - 1;
-static_assert(kHeaderTextBytes == 31, "the header text is 31 characters");
-constexpr std::size_t kInfoCountAt = 4;
-constexpr std::size_t kInfoEntryBytes = 12;
-constexpr std::size_t kInfoFirstEntriesAt = 8;     // entries 2 ... 11
-constexpr std::size_t kInfoFillFfAt = 128;         // ... 143
-constexpr std::size_t kInfoLaterEntriesAt = 144;   // entries 12 ... 15
-constexpr std::size_t kInfoZeroAt = 192;           // ... 267
-constexpr std::size_t kInfoSumAt = 268;
-static_assert(kInfoFirstEntriesAt + 10 * kInfoEntryBytes == kInfoFillFfAt, "entries 2 to 11 end at the 0xFF run");
-static_assert(kInfoLaterEntriesAt + 4 * kInfoEntryBytes == kInfoZeroAt, "entries 12 to 15 end at the zero run");
-
-constexpr unsigned char kTagEnfb[4] = {0x45, 0x4E, 0x46, 0x42};
-constexpr unsigned char kTagResb[4] = {0x52, 0x45, 0x53, 0x42};
-
-// Spare offsets of the file-transfer layout.
-constexpr std::size_t kEcc4SectorsAt = 44;    // 2048-word main area: ECC(s) at 44 + 4s
-constexpr std::size_t kEccOneSectorAt = 8;
-constexpr std::size_t kPattern4EccAt[] = {8, 24};
-constexpr std::size_t kPattern4ValueAt = 4;
-constexpr std::size_t kPattern1EccAt = 0;
-constexpr std::size_t kPattern1ValueAt = 12;
-// Spare offsets of the ECC2 layout, per 16-byte group s.
-constexpr std::size_t kEcc2GroupBytes = 16;
-constexpr std::size_t kEcc2FirstAt = 8;
-constexpr std::size_t kEcc2SecondAt = 11;
-constexpr std::size_t kEcc2SpareCodeAt = 14;
-}  // namespace
+using namespace mtkpage;
 
 void MtkSchemeBase::SetSpareAreaValues(const unsigned char* page, unsigned char* spare, bool pattern_page, int value)
 {
-    const auto v = static_cast<std::uint32_t>(value);
-    if (m_page_size == 2048) {
-        if (pattern_page) {
-            for (std::size_t s = 0; s < 2; ++s) codes::MtkHammingEcc512(page + 512 * s, spare + kPattern4EccAt[s]);
-            PutLe32(spare + kPattern4ValueAt, v);
-            return;
-        }
-        for (std::size_t s = 0; s < 4; ++s) codes::MtkHammingEcc512(page + 512 * s, spare + kEcc4SectorsAt + 4 * s);
+    const bool large = m_page_size == 2048;
+    if (pattern_page) {
+        const auto v = static_cast<std::uint32_t>(value);
+        mtkspare::FsPage(page, spare, large ? 2 : 1, &v);
     } else {
-        if (pattern_page) {
-            codes::MtkHammingEcc512(page, spare + kPattern1EccAt);
-            PutLe32(spare + kPattern1ValueAt, v);
-            return;
-        }
-        codes::MtkHammingEcc512(page, spare + kEccOneSectorAt);
+        mtkspare::DataPage(page, spare, large, m_spare_sz_bytes, m_spare_size - 2);
     }
-    // The sum is taken with the codes in place, and goes low byte first at
-    // spare offsets (spare words - 2) and (spare words - 1).
-    const std::uint16_t sum = codes::MtkSpareSum16(spare, m_spare_sz_bytes);
-    spare[m_spare_size - 2] = static_cast<unsigned char>(sum);
-    spare[m_spare_size - 1] = static_cast<unsigned char>(sum >> 8);
 }
 
 void MtkSchemeBase::SetSpareAreaValues_Ver2(const unsigned char* page, unsigned char* spare, bool pattern_page, int)
 {
-    const std::size_t groups = m_page_size == 2048 ? (pattern_page ? 2 : 4) : 1;
-    for (std::size_t s = 0; s < groups; ++s) {
-        unsigned char* g = spare + kEcc2GroupBytes * s;
-        codes::MtkEcc2Of256(page + 512 * s, g + kEcc2FirstAt);
-        codes::MtkEcc2Of256(page + 512 * s + 256, g + kEcc2SecondAt);
-        // Over the group's first 8 spare bytes, its first code included.
-        if (pattern_page) codes::MtkEcc2Of8(g, g + kEcc2SpareCodeAt);
-    }
+    mtkspare::Ecc2(page, spare, m_page_size == 2048 ? (pattern_page ? 2 : 4) : 1, pattern_page);
 }
 
 void MtkSchemeBase::Spare(unsigned char* page, bool pattern, std::uint32_t value)
@@ -141,7 +78,7 @@ void MtkSchemeBase::BuildPartitionList(int lane, unsigned char* page)
     const bool fdm = m_form == Form::Fdm45;
     for (int j = 1; j <= kListEntries; ++j) {
         unsigned char* e = page + kListEntryBytes * static_cast<std::size_t>(j - 1);
-        PutLe32(e + kListPhysAt, static_cast<std::uint32_t>(j) < m_Codepart_num ? Phys(lane, m_start[j]) : 0);
+        PutLe32(e + kListValueAt, static_cast<std::uint32_t>(j) < m_Codepart_num ? Phys(lane, m_start[j]) : 0);
         if (const unsigned char* tag = Tag(fdm, m_mflag[j])) std::memcpy(e + kListTagAt, tag, 4);
     }
     if (fdm)
@@ -175,18 +112,16 @@ void MtkSchemeBase::BuildBlockTable(int lane, unsigned char* page, int partition
 
 void MtkSchemeBase::BuildPatternPage(int lane, unsigned char* page, std::uint32_t region)
 {
-    const std::uint32_t value = m_BadBlksInRegion[lane][region] + kPatternBias;
-    for (std::size_t at : kPatternValueAt) PutLe32(page + at, value);
+    PutPatternValues(page, PatternValue(m_BadBlksInRegion[lane][region]));
 }
 
 void MtkSchemeBase::BuildHeaderInfo(int lane, unsigned char* page)
 {
-    PutLe32(page + kInfoCountAt, m_Codepart_num - 2);
+    PutLe32(page + kSpaceCountAt, m_Codepart_num - 2);
     for (int j = 2; j < kPartitions; ++j) {
-        unsigned char* e = page + (j < 12 ? kInfoFirstEntriesAt + kInfoEntryBytes * static_cast<std::size_t>(j - 2)
-                                          : kInfoLaterEntriesAt + kInfoEntryBytes * static_cast<std::size_t>(j - 12));
+        unsigned char* e = SpaceEntry(page, static_cast<std::size_t>(j - 2));
         if (static_cast<std::uint32_t>(j) >= m_Codepart_num) {
-            std::memset(e, 0, kInfoEntryBytes);
+            std::memset(e, 0, kSpaceEntryBytes);
             continue;
         }
         const std::uint32_t first = Phys(lane, m_start[j]);
@@ -195,18 +130,15 @@ void MtkSchemeBase::BuildHeaderInfo(int lane, unsigned char* page)
         PutLe32(e + 4, last);
         PutLe32(e + 8, m_max_blocks[j] ? first + m_max_blocks[j] - 1 : last);
     }
-    std::memset(page + kInfoFillFfAt, 0xFF, kInfoLaterEntriesAt - kInfoFillFfAt);
-    std::memset(page + kInfoZeroAt, 0x00, kInfoSumAt - kInfoZeroAt);
-    std::uint32_t sum = 0;
-    for (std::size_t w = 0; w < kInfoSumAt / 4; ++w) sum += GetLe32(page + 4 * w);
-    PutLe32(page + kInfoSumAt, sum);
+    std::memset(page + kSpaceMiddleAt, 0xFF, kSpaceLaterAt - kSpaceMiddleAt);
+    CloseSpacePage(page);
 }
 
 void MtkSchemeBase::BuildHeaderList(int lane, unsigned char* page)
 {
     for (int j = 2; j <= 11; ++j) {
         unsigned char* e = page + kListEntryBytes * static_cast<std::size_t>(j - 2);
-        PutLe32(e + kListPhysAt, static_cast<std::uint32_t>(j) < m_Codepart_num ? Phys(lane, m_start[j]) : 0);
+        PutLe32(e + kListValueAt, static_cast<std::uint32_t>(j) < m_Codepart_num ? Phys(lane, m_start[j]) : 0);
         if (const unsigned char* tag = Tag(true, m_mflag[j])) std::memcpy(e + kListTagAt, tag, 4);
     }
     PutLe32(page + kListCountAt, m_Codepart_num - 2);
@@ -253,7 +185,7 @@ int MtkSchemeBase::PageDataGet(unsigned long block, unsigned long page, DATA_MOD
         case Kind::HeaderList: BuildHeaderList(lane, buf); break;
         case Kind::Image: break;
         }
-        const std::uint32_t value = kind == Kind::Pattern ? m_BadBlksInRegion[lane][region] + kPatternBias : 0;
+        const std::uint32_t value = kind == Kind::Pattern ? PatternValue(m_BadBlksInRegion[lane][region]) : 0;
         if (kind == Kind::Pattern && m_form == Form::FileTrans)
             dbgprintf("m_BadBlksInRegion[%d][%d] = %d (%d)\n", lane, static_cast<int>(region),
                       static_cast<int>(m_BadBlksInRegion[lane][region]), static_cast<int>(value));

@@ -16,42 +16,20 @@
 //   mapping table (FMD 5 map block): u16 ordinal at 2 x data index, use
 //     counts per group in the table's last 16 bytes
 #include <cstring>
-#include <utility>
 
-#include "MtkCodes.h"
+#include "MtkSpareArea.h"
+#include "MtkTablePage.h"
 #include "MtkWindowPage.h"
 #include "PageBytes.h"
 #include "RjdSchemeBase.h"
 
+using namespace mtkpage;
+
 namespace {
-constexpr std::size_t kBootRecords = 8, kBootRecordBytes = 64, kBootEntriesAt = 50, kBootXorAt = 24;
-constexpr std::uint32_t kBootEntries = 6;
-
-constexpr char kHeaderText[] = "MTK_FOTA_SUPER_BLOCK_HEADER_V01";
-constexpr std::size_t kHeaderTextBytes = sizeof kHeaderText - 1;
-static_assert(kHeaderTextBytes == 31, "the header text is 31 characters without its terminator");
-
-constexpr std::size_t kSpaceCountAt = 4, kSpaceEntriesAt = 8, kSpaceEntryBytes = 12, kSpaceUEntryAt = 128,
-                      kSpaceLaterAt = 144, kSpaceZeroAt = 192, kSpaceSumAt = 268;
-static_assert(kSpaceEntriesAt + 10 * kSpaceEntryBytes == kSpaceUEntryAt, "ten entries before the U-entry");
-static_assert(kSpaceLaterAt + 4 * kSpaceEntryBytes == kSpaceZeroAt, "four entries after it");
-
-constexpr int kListEntries = 10;
-constexpr std::size_t kListEntryBytes = 16, kListValueAt = 8, kListTagAt = 12, kListCountAt = 160;
-constexpr unsigned char kTagEnfb[4] = {0x45, 0x4E, 0x46, 0x42};
-constexpr unsigned char kTagResb[4] = {0x52, 0x45, 0x53, 0x42};
+constexpr std::size_t kBootXorAt = 24;
 
 constexpr std::size_t kExEntriesAt = 32, kExLastAt = 72;
 constexpr int kExEntries = 10;
-
-constexpr std::size_t kPatternValueAt[] = {64, 320};
-constexpr std::uint32_t kPatternBias = 12;
-
-// Spare offsets, version 1: codes per sector, then the value or the sum.
-constexpr std::size_t kCodeAt4 = 44, kCodeAt1 = 8, kFsCodeAt4 = 8, kFsCodeStep4 = 16, kFsCodeAt1 = 0;
-constexpr std::size_t kFsValueAt4 = 4, kFsValueAt1 = 12;
-// ECC2: 16 spare bytes per sector.
-constexpr std::size_t kEcc2Group = 16, kEcc2FirstAt = 8, kEcc2SecondAt = 11, kEcc2SpareAt = 14;
 
 enum Case { kNone = 0, kBoot = 1, kList3 = 2, kBlockList3 = 3, kHeader2 = 4, kBlockList2 = 5, kExHeader = 6,
             kHeader1 = 7, kBlockList1 = 8, kMappingTable = 9, kPattern = 10 };
@@ -60,34 +38,15 @@ enum Case { kNone = 0, kBoot = 1, kList3 = 2, kBlockList3 = 3, kHeader2 = 4, kBl
 void RjdSchemeBase::SetSpareAreaValues(const unsigned char* main, unsigned char* spare, bool fs, std::uint32_t value)
 {
     const bool four = m_mainarea_sz_bytes == 2048;
-    for (std::size_t i = 0; i < (four ? 4u : 1u); ++i) {
-        const std::size_t at = fs ? (four ? kFsCodeAt4 + kFsCodeStep4 * i : kFsCodeAt1) : (four ? kCodeAt4 + 4 * i : kCodeAt1);
-        codes::MtkHammingEcc512(main + 512 * i, spare + at);
-    }
-    if (fs) {
-        if (!Fmd5()) PutLe32(spare + (four ? kFsValueAt4 : kFsValueAt1), value);
-        return;
-    }
-    const std::uint16_t sum = codes::MtkSpareSum16(spare, m_spare_sz_bytes);
-    spare[m_spare_size - 2] = static_cast<unsigned char>(sum);
-    spare[m_spare_size - 1] = static_cast<unsigned char>(sum >> 8);
+    if (fs)
+        mtkspare::FsPage(main, spare, four ? 4 : 1, Fmd5() ? nullptr : &value);
+    else
+        mtkspare::DataPage(main, spare, four, m_spare_sz_bytes, m_spare_size - 2);
 }
 
 void RjdSchemeBase::SetSpareAreaValues_Ver2(const unsigned char* main, unsigned char* spare, bool fs)
 {
-    const std::size_t sectors = m_mainarea_sz_bytes == 2048 ? 4 : 1;
-    for (std::size_t i = 0; i < sectors; ++i) {
-        unsigned char* g = spare + kEcc2Group * i;
-        codes::MtkEcc2Of256(main + 512 * i, g + kEcc2FirstAt);
-        codes::MtkEcc2Of256(main + 512 * i + 256, g + kEcc2SecondAt);
-        if (fs) codes::MtkEcc2Of8(g, g + kEcc2SpareAt);
-    }
-}
-
-void RjdSchemeBase::Swap16(unsigned char* page) const
-{
-    if (m_dev_word_size == 2)
-        for (std::uint32_t i = 0; i + 1 < m_page_sz_bytes; i += 2) std::swap(page[i], page[i + 1]);
+    mtkspare::Ecc2(main, spare, m_mainarea_sz_bytes == 2048 ? 4 : 1, fs);
 }
 
 bool RjdSchemeBase::ULast() const
@@ -158,14 +117,14 @@ void RjdSchemeBase::MakeSpacePage(unsigned char* page, int lane)
     };
     for (int k = 0; k < 14; ++k) {
         const int i = e + k;
-        unsigned char* at = page + (k < 10 ? kSpaceEntriesAt + kSpaceEntryBytes * k : kSpaceLaterAt + kSpaceEntryBytes * (k - 10));
+        unsigned char* at = SpaceEntry(page, static_cast<std::size_t>(k));
         std::memset(at, 0, kSpaceEntryBytes);
         if (i >= limit || i == m_U_image_index || !Used(i)) continue;
         firstLast(at, i);
         const std::uint32_t s = m_dwPartitionStartBlock[i];
         PutLe32(at + 8, m_dwPartitionMaxblocks[i] ? T(lane, s) + m_dwPartitionMaxblocks[i] - 1 : GetLe32(at + 4));
     }
-    unsigned char* uEntry = page + kSpaceUEntryAt;
+    unsigned char* uEntry = page + kSpaceMiddleAt;
     std::memset(uEntry, 0xFF, 16);
     if (m_variant == Variant::Rjd) {
         if (ULast()) firstLast(uEntry, n - 1);
@@ -173,10 +132,7 @@ void RjdSchemeBase::MakeSpacePage(unsigned char* page, int lane)
         if (u >= 0) firstLast(uEntry, u);
         if (n > 0 && (m_dwPartitionAttribute[n - 1] & kAttrBImage)) firstLast(uEntry + 8, n - 1);
     }
-    std::memset(page + kSpaceZeroAt, 0, kSpaceSumAt - kSpaceZeroAt);
-    std::uint32_t sum = 0;
-    for (std::size_t w = 0; w < kSpaceSumAt / 4; ++w) sum += GetLe32(page + 4 * w);
-    PutLe32(page + kSpaceSumAt, sum);
+    CloseSpacePage(page);
 }
 
 void RjdSchemeBase::MakeListPage(unsigned char* page, int lane)
@@ -253,8 +209,7 @@ void RjdSchemeBase::InsertExHeader(unsigned char* page, int lane, unsigned long 
 
 void RjdSchemeBase::MakePatternPage(unsigned char* page, int lane, std::uint32_t region)
 {
-    const std::uint32_t v = m_BadBlksInRegion[lane][region] + kPatternBias;
-    for (std::size_t at : kPatternValueAt) PutLe32(page + at, v);
+    PutPatternValues(page, PatternValue(m_BadBlksInRegion[lane][region]));
 }
 
 void RjdSchemeBase::MakeMappingTablePage(unsigned char* page, int lane, unsigned long pageIndex, std::uint32_t region)
@@ -335,12 +290,11 @@ int RjdSchemeBase::TablePageCase(unsigned long block, unsigned long page, int& p
     return kNone;
 }
 
-void RjdSchemeBase::BuildTablePage(int tcase, unsigned long block, unsigned long page, int partition,
-                                   std::uint32_t arg, int lane, unsigned char* buf)
+void RjdSchemeBase::BuildTablePage(int tcase, unsigned long page, int partition, std::uint32_t arg, int lane,
+                                   unsigned char* buf)
 {
-    (void)block;
     unsigned char* spare = buf + m_mainarea_sz_bytes;
-    Swap16(buf);
+    if (m_dev_word_size == 2) BBMgr_SwapEndian(buf, m_page_sz_bytes, nullptr, 16);
     switch (tcase) {
     case kBoot: MakeBootRecordPage(buf, lane); break;
     case kList3: MakeListPage(buf, lane); break;
@@ -362,8 +316,8 @@ void RjdSchemeBase::BuildTablePage(int tcase, unsigned long block, unsigned long
     if (m_ECCVersion == 2)
         SetSpareAreaValues_Ver2(buf, spare, fs);
     else
-        SetSpareAreaValues(buf, spare, fs, tcase == kPattern ? m_BadBlksInRegion[lane][arg] + kPatternBias : 0);
-    Swap16(buf);
+        SetSpareAreaValues(buf, spare, fs, tcase == kPattern ? PatternValue(m_BadBlksInRegion[lane][arg]) : 0);
+    if (m_dev_word_size == 2) BBMgr_SwapEndian(buf, m_page_sz_bytes, nullptr, 16);
 }
 
 int RjdSchemeBase::PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,
@@ -379,7 +333,7 @@ int RjdSchemeBase::PageDataGet(unsigned long block, unsigned long page, DATA_MOD
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
         unsigned char* buf = m_page_buf[lane];
         std::memcpy(buf, tcase == kPattern ? m_pattern_data : image, m_page_sz_bytes);
-        BuildTablePage(tcase, block, page, partition, arg, lane, buf);
+        BuildTablePage(tcase, page, partition, arg, lane, buf);
         data[lane] = buf;
     }
     mode = DATA_MODE_PER_SOCKET;

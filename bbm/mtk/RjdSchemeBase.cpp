@@ -1,9 +1,7 @@
 #include "RjdSchemeBase.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 #include "PageBytes.h"
 #include "SchemeHostMem.h"
@@ -65,10 +63,7 @@ std::uint32_t RjdSchemeBase::ImageWord(std::uint64_t offset)
         RaiseUnit(553, __LINE__, text);
     }
     if (dst != raw) std::memcpy(raw, dst, 4);
-    if (m_dev_word_size == 2) {
-        std::swap(raw[0], raw[1]);
-        std::swap(raw[2], raw[3]);
-    }
+    if (m_dev_word_size == 2) BBMgr_SwapEndian(raw, 4, nullptr, 16);
     return GetLe32(raw);
 }
 
@@ -163,7 +158,6 @@ void RjdSchemeBase::ReadPartitions()
             m_bFSArea = 1;
         }
     }
-    m_num_fs_partitions = m_partitions - m_num_code_partitions;
     if (Mode() == 1 && m_bFSArea) m_FS_Start_L = m_dwPartitionStartBlock[m_num_code_partitions];
 }
 
@@ -336,7 +330,7 @@ void RjdSchemeBase::ScanRegions()
                     api->BlockSelectCommit();
                 } else {
                     Region& g = m_logical_remap_blk[region];
-                    g = {static_cast<std::uint32_t>(map), d7, groups, pbn, dbn, rvd, entry, static_cast<std::uint32_t>(d)};
+                    g = {static_cast<std::uint32_t>(map), d7, groups, pbn, dbn, rvd, entry};
                     for (std::uint32_t j = 0; j < pbn; ++j) m_region_entries[entry + j] = ImageWord(at + kDescTable + 4ull * j);
                     entry += pbn;
                     ++region;

@@ -85,7 +85,6 @@ protected:
         std::uint32_t data_blk_num;
         std::uint32_t rvd_start;
         std::uint32_t first_entry;          // index of its table in m_region_entries
-        std::uint32_t disk;
     };
     struct ReMap {              // one replaced FMD 5 data block
         std::uint8_t region;
@@ -132,7 +131,6 @@ protected:
     void InsertExHeader(unsigned char* page, int lane, unsigned long pageIndex);
     void MakePatternPage(unsigned char* page, int lane, std::uint32_t region);
     void MakeMappingTablePage(unsigned char* page, int lane, unsigned long pageIndex, std::uint32_t region);
-    void Swap16(unsigned char* page) const;
 
     // Which table page a logical page is: 0 none, else the case number.
     int TablePageCase(unsigned long block, unsigned long page, int& partition, std::uint32_t& arg) const;
@@ -152,7 +150,7 @@ protected:
     std::uint32_t m_dwPartitionMaxblocks[kPartitions] = {};
     std::uint32_t m_ECCVersion = 0, m_FMDVersion = 0, m_Feature = 0, m_MapTableOffset = 0;
     std::uint32_t m_partitions = 0;
-    std::uint32_t m_num_code_partitions = 0, m_num_fs_partitions = 0;
+    std::uint32_t m_num_code_partitions = 0;
     std::uint32_t* m_dwBlockMap[MAX_SOCKET_NUM] = {};
     std::uint32_t* m_dwMapTableIndex[MAX_SOCKET_NUM] = {};
     unsigned char* m_page_buf[MAX_SOCKET_NUM] = {};
@@ -186,6 +184,6 @@ private:
     bool MapCodeFmd5(int lane, bool& noneLeft);
     bool MapFsFmd5(int lane, bool& noneLeft);
     bool CheckExtents(int lane, bool& noneLeft, int from);
-    void BuildTablePage(int tcase, unsigned long block, unsigned long page, int partition, std::uint32_t arg,
-                        int lane, unsigned char* buf);
+    void BuildTablePage(int tcase, unsigned long page, int partition, std::uint32_t arg, int lane,
+                        unsigned char* buf);
 };

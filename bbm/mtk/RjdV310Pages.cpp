@@ -65,12 +65,16 @@ int BBMgr_MTK_RJD_V310::PageDataGet(unsigned long block, unsigned long page, DAT
         return rc;
     }
     // A page is generated when any builder wrote it; a socket whose page
-    // was not gets the image page, never another socket's.
+    // was not gets the image page, never another socket's. A builder that
+    // writes nothing leaves the copy as it was: it is made again only after
+    // a socket's page was built in it.
     bool generated[MAX_SOCKET_NUM] = {};
     bool any = false;
+    bool copyDirty = true;
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
-        std::memcpy(m_shared, image, m_page_sz_bytes);
-        if (!BuildTables(lane, block, page, m_shared)) continue;
+        if (copyDirty) std::memcpy(m_shared, image, m_page_sz_bytes);
+        copyDirty = BuildTables(lane, block, page, m_shared);
+        if (!copyDirty) continue;
         generated[lane] = any = true;
         ConvertFormat(m_shared, m_lane[lane].page);
         SectorCodes(m_lane[lane].page);

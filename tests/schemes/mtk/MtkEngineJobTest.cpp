@@ -30,9 +30,7 @@ using MtkEngineJob = MtkJobTest;
 TEST_P(MtkEngineJob, DevicesHoldTheBuiltPagesAtTheMappedBlocks)
 {
     const std::array<std::vector<std::uint32_t>, 4> bad = {{{1, 5}, {12, 40}, {2, 13}, {}}};
-    Devices(kBlocks, kPages, kMaxBad);
-    for (int lane = 0; lane < 4; ++lane) Bad(lane, bad[static_cast<std::size_t>(lane)]);
-    UseJobPath();
+    JobDevices(bad, kBlocks, kPages, kMaxBad);
     const Layout l = JobLayout();
     for (const auto& [name, value] : mtktest::Settings(l, false)) host.SetSetting(name, value);
     // On this part's page the pattern page's code starts at spare byte 0,
@@ -47,18 +45,9 @@ TEST_P(MtkEngineJob, DevicesHoldTheBuiltPagesAtTheMappedBlocks)
     StartJob(mtktest::kMtk);
     ASSERT_TRUE(engine);
 
-    EXPECT_EQ(engine->Erase(), 0);
-    ImagePageInfo w = JobWindow(kOffered);
-    EXPECT_EQ(engine->Program(w), 0);
-    w = JobWindow(kOffered);
-    EXPECT_EQ(engine->Verify(w), 0);
-    EXPECT_TRUE(host.FailReports().empty());
+    EraseProgramVerify(kOffered);
 
     const schemetest::Geometry g{kBlocks, kPages, 4096, 224, 8, kMaxBad};
-    const auto page = [&](std::uint32_t block, std::uint32_t p) {
-        const std::uint8_t* at = ImagePage(block, p);
-        return Bytes(at, at + kPageBytes);
-    };
     for (int lane = 0; lane < 4; ++lane) {
         const auto& b = bad[static_cast<std::size_t>(lane)];
         const auto map = mtktest::RefMap(l, false, b, 10);
@@ -66,7 +55,7 @@ TEST_P(MtkEngineJob, DevicesHoldTheBuiltPagesAtTheMappedBlocks)
         for (auto [k, phys] : map) {
             used[phys] = true;
             for (std::uint32_t p = 0; p < kPages; ++p) {
-                Bytes want = page(k, p);
+                Bytes want = Page(k, p);
                 if (k == 0 && p == 0) {
                     for (std::size_t r = 0; r < 8; ++r)
                         for (std::uint32_t j = 1; j <= 6; ++j)
@@ -102,7 +91,7 @@ TEST_P(MtkEngineJob, DevicesHoldTheBuiltPagesAtTheMappedBlocks)
 
     // Read back (the highest socket still in the job, lane 0): a file-system
     // block and a plain code block as the image has them.
-    w = host.MakeWindow(0, kOffered);
+    ImagePageInfo w = host.MakeWindow(0, kOffered);
     std::fill(host.WindowBytes().begin(), host.WindowBytes().end(), 0);
     EXPECT_EQ(engine->Read(w), 0);
     for (std::uint32_t k : {8u, 14u})

@@ -2,7 +2,9 @@
 // Quickstride, as a test parameter, and the window of one job on each.
 #pragma once
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "SchemeJobTest.h"
 
@@ -22,6 +24,16 @@ inline std::string MtkJobPathName(const ::testing::TestParamInfo<MtkJobPath>& i)
 
 class MtkJobTest : public SchemeJobTest, public ::testing::WithParamInterface<MtkJobPath> {
 protected:
+    // Devices of `blocks` blocks of `pages` pages on every socket, these
+    // factory bad blocks per lane, the engine on the parameter's path.
+    void JobDevices(const std::array<std::vector<std::uint32_t>, 4>& bad, std::uint32_t blocks, std::uint32_t pages,
+                    std::uint32_t maxBad)
+    {
+        Devices(blocks, pages, maxBad);
+        for (int lane = 0; lane < 4; ++lane) Bad(lane, bad[static_cast<std::size_t>(lane)]);
+        UseJobPath();
+    }
+
     // The FPGA of the parameter's path.
     void UseJobPath()
     {
@@ -42,6 +54,25 @@ protected:
         ImagePageInfo w = host.MakeWindow(0, blocks, IMG_KIND_STREAM);
         std::fill(host.WindowBytes().begin(), host.WindowBytes().end(), 0);
         return w;
+    }
+
+    // Erase, then program and verify through one window of `blocks`
+    // logical blocks each; no socket fails.
+    void EraseProgramVerify(std::uint32_t blocks)
+    {
+        EXPECT_EQ(engine->Erase(), 0);
+        ImagePageInfo w = JobWindow(blocks);
+        EXPECT_EQ(engine->Program(w), 0);
+        w = JobWindow(blocks);
+        EXPECT_EQ(engine->Verify(w), 0);
+        EXPECT_TRUE(host.FailReports().empty());
+    }
+
+    // The image's page, main and spare bytes.
+    std::vector<std::uint8_t> Page(std::uint32_t block, std::uint32_t p) const
+    {
+        const std::uint8_t* at = ImagePage(block, p);
+        return std::vector<std::uint8_t>(at, at + kPageBytes);
     }
 };
 

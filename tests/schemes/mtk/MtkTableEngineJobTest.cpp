@@ -20,27 +20,9 @@ class MtkTableEngineJob : public MtkJobTest {
 protected:
     void Start(const std::array<std::vector<std::uint32_t>, 4>& bad, unsigned long scheme)
     {
-        Devices(kBlocks, kPages, 3);
-        for (int lane = 0; lane < 4; ++lane) Bad(lane, bad[static_cast<std::size_t>(lane)]);
-        UseJobPath();
+        JobDevices(bad, kBlocks, kPages, 3);
         MakeImage(kBlocks);
         StartJob(scheme);
-    }
-
-    void EraseProgramVerify(std::uint32_t blocks)
-    {
-        EXPECT_EQ(engine->Erase(), 0);
-        ImagePageInfo w = JobWindow(blocks);
-        EXPECT_EQ(engine->Program(w), 0);
-        w = JobWindow(blocks);
-        EXPECT_EQ(engine->Verify(w), 0);
-        EXPECT_TRUE(host.FailReports().empty());
-    }
-
-    Bytes Page(std::uint32_t block, std::uint32_t p) const
-    {
-        const std::uint8_t* at = ImagePage(block, p);
-        return Bytes(at, at + kPageBytes);
     }
 };
 

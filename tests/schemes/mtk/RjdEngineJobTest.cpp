@@ -21,25 +21,12 @@ class RjdEngineJob : public MtkJobTest {
 protected:
     void Start(const std::array<std::vector<std::uint32_t>, 4>& bad, unsigned long scheme, const rjdtest::Layout& l)
     {
-        Devices(kBlocks, kPages, kMaxBad);
-        for (int lane = 0; lane < 4; ++lane) Bad(lane, bad[static_cast<std::size_t>(lane)]);
-        UseJobPath();
+        JobDevices(bad, kBlocks, kPages, kMaxBad);
         for (const auto& [name, value] : rjdtest::Settings(l)) host.SetSetting(name, value);
         MakeImage(kBlocks);
         StartJob(scheme);
         ASSERT_TRUE(engine);
-        EXPECT_EQ(engine->Erase(), 0);
-        ImagePageInfo w = JobWindow(kOffered);
-        EXPECT_EQ(engine->Program(w), 0);
-        w = JobWindow(kOffered);
-        EXPECT_EQ(engine->Verify(w), 0);
-        EXPECT_TRUE(host.FailReports().empty());
-    }
-
-    Bytes Page(std::uint32_t block, std::uint32_t p) const
-    {
-        const std::uint8_t* at = ImagePage(block, p);
-        return Bytes(at, at + kPageBytes);
+        EraseProgramVerify(kOffered);
     }
 
     // The image page with `patch` applied and the non-FS spare code.
