@@ -181,6 +181,11 @@ void SamsungRbaBase::TranslateData(unsigned long logical, unsigned long* physica
     std::uint64_t p = static_cast<std::uint64_t>(logical) + m_usUBAStartNo;
     if (m_usUBAStartNo <= m_usRBAStartNo && m_usRBAStartNo <= p) p += m_usRBABlkAmount;
     if (p >= m_dev_blocks) Fail(553, __LINE__, "effective block number exceeds device size");
+    Replaced(p, physical);
+}
+
+void SamsungRbaBase::Replaced(std::uint64_t p, unsigned long* physical)
+{
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
         physical[lane] = static_cast<unsigned long>(p);
         const std::uint32_t n = ListedInList(lane);
@@ -190,6 +195,12 @@ void SamsungRbaBase::TranslateData(unsigned long logical, unsigned long* physica
                 break;
             }
     }
+}
+
+void SamsungRbaBase::TranslateSlot(unsigned long r, unsigned long* physical)
+{
+    if (r >= Slots()) Fail(40, __LINE__, nullptr);
+    for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) physical[lane] = m_slot[r][lane];
 }
 
 void SamsungRbaBase::BlockNumTranslate(unsigned long logical, unsigned long* physical)
@@ -207,9 +218,7 @@ void SamsungRbaBase::TranslateDataOrSlot(unsigned long logical, unsigned long* p
 {
     if (logical > NumBlocksProgGet()) Fail(40, __LINE__, nullptr);
     if (logical < m_data_blocks) return TranslateData(logical, physical);
-    const unsigned long r = logical - m_data_blocks;
-    if (r >= Slots()) Fail(40, __LINE__, nullptr);
-    for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) physical[lane] = m_slot[r][lane];
+    TranslateSlot(logical - m_data_blocks, physical);
 }
 
 unsigned long SamsungRbaBase::NumWordsProgPerPageGet(unsigned long block, unsigned long)

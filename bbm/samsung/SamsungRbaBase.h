@@ -85,6 +85,10 @@ protected:
     void TranslateData(unsigned long logical, unsigned long* physical);
     // Data blocks and PCB slots; 40 past the PCB blocks.
     void TranslateDataOrSlot(unsigned long logical, unsigned long* physical);
+    // Every lane's block of PCB slot r; 40 past the slots.
+    void TranslateSlot(unsigned long r, unsigned long* physical);
+    // Every lane's block p, or the replacement its list gives p.
+    void Replaced(std::uint64_t p, unsigned long* physical);
 
     // ---- page images: `kinds` per lane, a composition buffer per lane
     // and one blank page, each a full page, all 0xFF ----
