@@ -62,11 +62,7 @@ void BBMgr_GBBM2::WriteSpare(unsigned kind, unsigned char* page)
     unsigned char* spare = Spare(page);
     std::memset(spare, 0xFF, m_spare_sz_bytes);
     if (m_page_size == 512 && (m_dev_word_size == 1 || m_small_spare_on_bus16)) {
-        const PcbPage p = kind == kUlock         ? PcbPage::Ulock
-                          : kind == kLock        ? PcbPage::Lock
-                          : kind == kUnlockedMap ? PcbPage::UnlockedMap
-                                                 : PcbPage::Other;
-        pcb::WriteSmallSpare(spare, page, SpareAddress(p));
+        pcb::WriteSmallSpare(spare, page, SpareAddress(kind, {kUlock, kLock, kUnlockedMap}));
     } else if (m_page_size != 512) {
         pcb::WriteLargeSpareMark(spare);
     }

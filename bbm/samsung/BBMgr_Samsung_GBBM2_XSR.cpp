@@ -72,16 +72,10 @@ bool BBMgr_Samsung_GBBM2_XSR::CalculateReplacementBlks() { return CalculateLanes
 
 void BBMgr_Samsung_GBBM2_XSR::SetSpareAreaValues(unsigned kind, unsigned char* page)
 {
+    if (m_page_size == 512) return WriteSmallPageSpare(kind, page, {kUlock, kLock, kUnlockedMap}, kParti);
     unsigned char* spare = Spare(page);
     std::memset(spare, 0xFF, m_spare_sz_bytes);
-    if (m_page_size != 512) return pcb::WriteLargeSpareMark(spare);
-    if (m_dev_word_size == 2) return pcb::WriteBus16Spare(spare, m_spare_sz_bytes);
-    if (kind == kParti) return;
-    const PcbPage p = kind == kUlock         ? PcbPage::Ulock
-                      : kind == kLock        ? PcbPage::Lock
-                      : kind == kUnlockedMap ? PcbPage::UnlockedMap
-                                             : PcbPage::Other;
-    pcb::WriteSmallSpare(spare, page, SpareAddress(p));
+    pcb::WriteLargeSpareMark(spare);
 }
 
 bool BBMgr_Samsung_GBBM2_XSR::PCBBufferGenerate()

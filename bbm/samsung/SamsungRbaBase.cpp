@@ -270,16 +270,23 @@ void SamsungRbaBase::SwapForBus(unsigned char* page)
     if (SwapWanted()) BBMgr_SwapEndian(page, m_page_sz_bytes, nullptr, 16);
 }
 
-std::uint32_t SamsungRbaBase::SpareAddress(PcbPage p) const
+std::uint32_t SamsungRbaBase::SpareAddress(unsigned kind, const AddressedKinds& kinds) const
 {
     const std::uint32_t rbaPage = m_usRBAStartNo * m_pages_per_blk;
-    switch (p) {
-    case PcbPage::Ulock: return rbaPage;
-    case PcbPage::Lock: return (m_dev_blocks - 1) * m_pages_per_blk;
-    case PcbPage::UnlockedMap: return rbaPage + 2;
-    case PcbPage::Other: break;
-    }
+    if (kind == kinds.ulock) return rbaPage;
+    if (kind == kinds.lock) return (m_dev_blocks - 1) * m_pages_per_blk;
+    if (kind == kinds.unlockedMap) return rbaPage + 2;
     return pcb::kNoAddress;
+}
+
+void SamsungRbaBase::WriteSmallPageSpare(unsigned kind, unsigned char* page, const AddressedKinds& kinds,
+                                         unsigned bare)
+{
+    unsigned char* spare = Spare(page);
+    std::memset(spare, 0xFF, m_spare_sz_bytes);
+    if (m_dev_word_size == 2) return pcb::WriteBus16Spare(spare, m_spare_sz_bytes);
+    if (kind == bare) return;
+    pcb::WriteSmallSpare(spare, page, SpareAddress(kind, kinds));
 }
 
 void SamsungRbaBase::NotDefinedSpare()
