@@ -49,17 +49,12 @@ BBMgr_Samsung_GBBM2_XSR::~BBMgr_Samsung_GBBM2_XSR() { dbgprintf("BBMgr_Samsung_G
 void BBMgr_Samsung_GBBM2_XSR::Initialize()
 {
     m_parts.ReadGuarded(*this, m_flashapi_p, m_src);
-    std::uint32_t started = 0;
-    for (std::uint32_t j = 0; j < m_parts.read; ++j) {
+    for (std::uint32_t j = 0; j < m_parts.read; ++j)
         dbgprintf("Partition %lu: ID = %lX, Attribute = %lX, Start = %lX, Length = %lX\n",
                   static_cast<unsigned long>(j + 1), static_cast<unsigned long>(m_parts.id[j]),
                   static_cast<unsigned long>(m_parts.attribute[j]), static_cast<unsigned long>(m_parts.start[j]),
                   static_cast<unsigned long>(m_parts.length[j]));
-        if (m_parts.start[j] != 0) ++started;
-    }
-    // One more than the started entries; the record buffer and the page
-    // hold 31, which 31 started entries would pass.
-    m_partition_num = started + 1 < pcb::kMaxPartitions ? started + 1 : pcb::kMaxPartitions;
+    m_partition_num = m_parts.CountFromStarts();
     ReadListSettings();
     AllocatePages(kKinds);
     ReadAreaSettings();
