@@ -12,8 +12,6 @@ BB_SCHEME_REGISTER(BBMgr_GBBM2, 6, 0x21, "Samsung GBBM2")
 
 namespace {
 constexpr SamsungRbaBase::Layout kLayout{2, 1, 0};
-// Logical block D + k.
-constexpr unsigned kUpcb1 = 0, kUpcb2 = 1, kLpcb = 2;
 }  // namespace
 
 BBMgr_GBBM2::BBMgr_GBBM2(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
@@ -43,15 +41,17 @@ BBMgr_GBBM2::BBMgr_GBBM2(unsigned long dev_blocks, unsigned long img_blocks, uns
 
 BBMgr_GBBM2::~BBMgr_GBBM2() { dbgprintf("%s", m_dtor_text); }
 
+void BBMgr_GBBM2::ReadOsSettings()
+{
+    unsigned long value = 0;
+    SFValueGetPrivate("OS: Start block", &value, __LINE__, m_src);
+    SFValueGetPrivate("OS: Number of blocks", &value, __LINE__, m_src);
+    LogUnlockedStart();
+}
+
 void BBMgr_GBBM2::Initialize()
 {
-    InitializeWith([this] {
-        unsigned long value = 0;
-        // Required by the format, not used by the layout.
-        SFValueGetPrivate("OS: Start block", &value, __LINE__, m_src);
-        SFValueGetPrivate("OS: Number of blocks", &value, __LINE__, m_src);
-        LogUnlockedStart();
-    });
+    InitializeWith([] {});
 }
 
 bool BBMgr_GBBM2::CalculateReplacementBlks() { return CalculateLanes(false); }
