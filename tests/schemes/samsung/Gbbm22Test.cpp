@@ -124,11 +124,7 @@ TEST(Gbbm22, SettingFaults)
         SchemeHarness h(c);
         Prepare(h, r.info);
         h.Host().SetWorkSpaceSize(r.workPages * c.geo.PageBytes());
-        h.Construct();
-        const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
-        EXPECT_EQ(e.code, 553) << r.name;
-        EXPECT_EQ(e.text, r.text) << r.name;
-        schemetest::ExpectClean(h);
+        ExpectInitializeError(h, 553, r.text);
     }
 }
 

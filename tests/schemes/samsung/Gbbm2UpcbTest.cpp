@@ -71,11 +71,7 @@ TEST(Gbbm2Upcb, LpcbLocationSetting)
         schemetest::ExpectClean(h);
     }
     SchemeHarness h(With(Case("missing", Geometry::SmallPage512(64), 64), Gbbm2Settings({16, 48, 16, 0})));
-    h.Construct();
-    const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
-    EXPECT_EQ(e.code, 553);
-    EXPECT_EQ(e.text, "Missing parameter: LPCB location in image file");
-    schemetest::ExpectClean(h);
+    ExpectInitializeError(h, 553, "Missing parameter: LPCB location in image file");
 }
 
 TEST(Gbbm2Upcb, LargePagesLayPcbPagesOverImagePages)

@@ -178,19 +178,11 @@ TEST(Gbbm2Xsr, SettingsAndAreaChecks)
          {"Unlocked area: Start block", "RBA area: Number of blocks", "RBA area: Start block", "UBA area: Start block"}) {
         SchemeHarness h(XsrCase(missing, g, 64, kSmall));
         h.Host().ClearSetting(missing);
-        h.Construct();
-        const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
-        EXPECT_EQ(e.code, 553);
-        EXPECT_EQ(e.text, std::string("Missing parameter: ") + missing);
-        schemetest::ExpectClean(h);
+        ExpectInitializeError(h, 553, std::string("Missing parameter: ") + missing);
     }
     {
         SchemeHarness h(XsrCase("rba_not_at_end", g, 64, {16, 40, 16, 0}));
-        h.Construct();
-        const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
-        EXPECT_EQ(e.code, 553);
-        EXPECT_EQ(e.text, "RBA area is not at the end of the device");
-        schemetest::ExpectClean(h);
+        ExpectInitializeError(h, 553, "RBA area is not at the end of the device");
     }
 
     SchemeHarness logged(XsrCase("logged", g, 64, kSmall));

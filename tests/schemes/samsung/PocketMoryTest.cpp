@@ -301,29 +301,18 @@ TEST(PocketMory, RegionSettingsAreChecked)
         Layout l = kL64;
         l[c.region - 1] = c.value;
         SchemeHarness h(PmCase(c.name, Geometry::ThisPart(64, 8), 48, l));
-        h.Construct();
-        const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
-        EXPECT_EQ(e.code, 553) << c.name;
-        EXPECT_EQ(e.text, c.text) << c.name;
-        schemetest::ExpectClean(h);
+        ExpectInitializeError(h, 553, c.text);
     }
     {
         // A reserved area longer than the context's list.
         Layout l = kL64;
         l[6] = {900, kEnd, 100, 0};
         SchemeHarness h(PmCase("reserved_too_long", Geometry::ThisPart(2048, 40), 8, l));
-        h.Construct();
-        const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
-        EXPECT_EQ(e.text, "PocketMory regions exceed the VFL context.");
-        schemetest::ExpectClean(h);
+        ExpectInitializeError(h, 553, "PocketMory regions exceed the VFL context.");
     }
     SchemeHarness h(PmCase("missing", Geometry::ThisPart(64, 8), 48, kL64));
     h.Host().ClearSetting("PocketMory 7 Option");
-    h.Construct();
-    const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
-    EXPECT_EQ(e.code, 553);
-    EXPECT_EQ(e.text, "Missing parameter: PocketMory 7 Option");
-    schemetest::ExpectClean(h);
+    ExpectInitializeError(h, 553, "Missing parameter: PocketMory 7 Option");
 }
 
 TEST(PocketMory, EveryPowerUpRebuildsTheContexts)

@@ -152,6 +152,17 @@ inline void ExpectLaneFailed(schemetest::SchemeHarness& h, int lane, const std::
     EXPECT_EQ(h.Host().FailReports()[0].value, 1u);
 }
 
+// Initialize ends the job with this error, and the harness finds nothing
+// left behind.
+inline void ExpectInitializeError(schemetest::SchemeHarness& h, int code, const std::string& text)
+{
+    h.Construct();
+    const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
+    EXPECT_EQ(e.code, code) << h.Case().name;
+    EXPECT_EQ(e.text, text) << h.Case().name;
+    schemetest::ExpectClean(h);
+}
+
 // Power-up ends the job with this error (after Initialize), and the
 // harness finds nothing left behind.
 inline void ExpectPowerUpError(schemetest::SchemeHarness& h, int code, const std::string& text)

@@ -194,11 +194,7 @@ TEST(Xsr, ChecksInOrder)
     };
     for (const Row& r : rows) {
         SchemeHarness h(XsrCase(r.name, Geometry::SmallPage512(64), r.image, r.areas));
-        h.Construct();
-        const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
-        EXPECT_EQ(e.code, 553) << r.name;
-        EXPECT_EQ(e.text, r.text) << r.name;
-        schemetest::ExpectClean(h);
+        ExpectInitializeError(h, 553, r.text);
     }
     SchemeHarness h(XsrCase("logged", Geometry::SmallPage512(64), 64, kAreas));
     h.Construct();
