@@ -27,13 +27,7 @@ SchemeCase XsrCase(std::string name, Geometry g, std::uint32_t image, const Area
     SchemeCase c = schemetest::MakeCase(std::move(name), kId, g, image, std::move(bad));
     c.settings = AreaSettings(a);
     c.settings.push_back({kFormat, format});
-    for (std::size_t j = 0; j < parts.size(); ++j) {
-        const std::string n = "Partition " + std::to_string(j + 1) + " ";
-        c.settings.push_back({n + "ID", parts[j].id});
-        c.settings.push_back({n + "Attribute", parts[j].attribute});
-        c.settings.push_back({n + "Start", parts[j].start});
-        c.settings.push_back({n + "Length", parts[j].length});
-    }
+    for (const auto& s : PartitionSettings(parts)) c.settings.push_back(s);
     return c;
 }
 

@@ -107,6 +107,20 @@ struct Partition {
     unsigned long id, attribute, start, length;
 };
 
+// The settings of partitions 1, 2, ...: ID, Attribute, Start, Length.
+inline Settings PartitionSettings(const std::vector<Partition>& parts)
+{
+    Settings s;
+    for (std::size_t j = 0; j < parts.size(); ++j) {
+        const std::string n = "Partition " + std::to_string(j + 1) + " ";
+        s.push_back({n + "ID", parts[j].id});
+        s.push_back({n + "Attribute", parts[j].attribute});
+        s.push_back({n + "Start", parts[j].start});
+        s.push_back({n + "Length", parts[j].length});
+    }
+    return s;
+}
+
 // The "PARTI" main bytes: 00 fill, the signature, 00 10 01 00, the count,
 // the entries.
 inline Bytes PartiPage(const Geometry& g, const std::vector<Partition>& entries, std::uint32_t count)
