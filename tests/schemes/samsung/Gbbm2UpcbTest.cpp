@@ -40,11 +40,7 @@ Bytes HeaderOver(const Geometry& g, Bytes base, const char* text, std::uint32_t 
     Bytes header = Blank(g);
     PutHeader(header, text, block);
     PutLargeSpareMark(header, MainBytes(g));
-    for (unsigned s = 0; s < 2; ++s) {
-        std::copy(header.begin(), header.begin() + 512, base.begin() + 512 * s);
-        std::copy(header.begin() + MainBytes(g), header.begin() + MainBytes(g) + 16,
-                  base.begin() + MainBytes(g) + 16 * s);
-    }
+    for (unsigned s = 0; s < 2; ++s) PutSector(base, s, header, g);
     return base;
 }
 

@@ -278,10 +278,7 @@ TEST(Gbbm2Xsr, WordPagesOf1024AreComposedAndCoded)
         parti = image(parti);
         const Bytes unlocked = image(MapPage(g, {{20, 34}}, 32, false));
         const Bytes locked = image(MapPage(g, {{5, 46}}, 32, true));
-        auto sector = [&](Bytes& dst, unsigned k, const Bytes& src) {
-            std::copy(src.begin(), src.begin() + 512, dst.begin() + 512 * k);
-            std::copy(src.begin() + main, src.begin() + main + 16, dst.begin() + main + 16 * k);
-        };
+        auto sector = [&](Bytes& dst, unsigned k, const Bytes& src) { PutSector(dst, k, src, g); };
 
         Bytes a0 = Blank(g);
         sector(a0, 0, ulock);

@@ -163,22 +163,12 @@ TEST(GbbmZun, LargePagesCarryTheFourByteCode)
     tabletest::SetLe32(parti, 28, 4);
     parti = withSpare(parti);
 
-    auto compose = [&](const Bytes& a, const Bytes* b) {
-        Bytes out = Blank(g);
-        for (unsigned j = 0; j < 4; ++j) {
-            const Bytes* src = j < 2 ? &a : b;
-            if (!src) continue;
-            std::copy(src->begin(), src->begin() + 512, out.begin() + 512 * j);
-            std::copy(src->begin() + main, src->begin() + main + 16, out.begin() + main + 16 * j);
-        }
-        return out;
-    };
-    EXPECT_EQ(tabletest::Programmed(h, 0, 34, 0), compose(ulock, nullptr));
-    EXPECT_EQ(tabletest::Programmed(h, 0, 47, 0), compose(lock, &parti));
+    EXPECT_EQ(tabletest::Programmed(h, 0, 34, 0), SectorsAABB(g, &ulock, nullptr));
+    EXPECT_EQ(tabletest::Programmed(h, 0, 47, 0), SectorsAABB(g, &lock, &parti));
     Bytes locked = Blank(g);
     PutMapPart(locked, 0, {{10, 45}}, 32);
     locked = withSpare(locked);
-    Bytes page1 = compose(locked, &locked);
+    Bytes page1 = SectorsAABB(g, &locked, &locked);
     for (unsigned j = 2; j < 4; ++j) std::fill(page1.begin() + 512 * j + 4, page1.begin() + 512 * (j + 1), 0xFF);
     EXPECT_EQ(tabletest::Programmed(h, 0, 47, 1), page1);
     for (std::uint32_t k : {D, D + 1, D + 3, D + 5})

@@ -99,6 +99,24 @@ inline void PutSmallSpare(Bytes& page, std::size_t spareAt, bool withAddress, st
     page[at++] = 0x00;
 }
 
+// Sector j of a 2048-byte composition: the 512 main bytes of `src`'s part
+// `part`, and src's first 16 spare bytes as spare chunk j.
+inline void PutSector(Bytes& dst, unsigned j, const Bytes& src, const Geometry& g, std::size_t part = 0)
+{
+    const std::uint32_t main = MainBytes(g);
+    std::copy(src.begin() + 512 * part, src.begin() + 512 * (part + 1), dst.begin() + 512 * j);
+    std::copy(src.begin() + main, src.begin() + main + 16, dst.begin() + main + 16 * j);
+}
+
+// The composition of sectors A, A, B, B (0xFF for a missing source).
+inline Bytes SectorsAABB(const Geometry& g, const Bytes* a, const Bytes* b)
+{
+    Bytes out = Blank(g);
+    for (unsigned j = 0; j < 4; ++j)
+        if (const Bytes* src = j < 2 ? a : b) PutSector(out, j, *src, g);
+    return out;
+}
+
 // FF FF FF FF FF FE FF FF at the start of the spare.
 inline void PutLargeSpareMark(Bytes& page, std::size_t spareAt) { page[spareAt + 5] = 0xFE; }
 
