@@ -103,41 +103,17 @@ void BBMgr_ADI_XSR::BlockNumTranslate(unsigned long logical, unsigned long* phys
 {
     if (logical >= NumBlocksProgGet()) Fail(40, __LINE__, nullptr);
     if (logical < kBootAreaBlocks) {
-        // The skip rule inside the boot area; block 0 is never skipped.
-        for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
-            const std::uint32_t listed = ListedInList(lane);
-            std::uint64_t candidate = logical;
-            std::uint64_t lower = 0;
-            for (;;) {
-                std::uint32_t n = 0;
-                for (std::uint32_t k = 0; k < listed; ++k) {
-                    const std::uint32_t b = m_bad_blk_list[lane][k].bad_blk;
-                    if (b != 0 && lower <= b && b <= candidate) ++n;
-                }
-                lower = candidate + 1;
-                candidate += n;
-                if (n == 0) break;
-            }
-            physical[lane] = static_cast<unsigned long>(candidate);
-        }
+        // The skip rule inside the boot area, counted from block 1: block 0
+        // is never skipped.
+        for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane)
+            physical[lane] = logical == 0 ? 0
+                                          : static_cast<unsigned long>(SkipRuleTranslate(
+                                                m_bad_blk_list[lane], ListedInList(lane), logical, 1));
         return;
     }
-    if (m_usRBAStartNo <= logical && logical <= m_dev_blocks) {
-        const unsigned long r = logical - m_usRBAStartNo;
-        if (r >= Slots()) Fail(40, __LINE__, nullptr);
-        for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) physical[lane] = m_slot[r][lane];
-        return;
-    }
+    if (m_usRBAStartNo <= logical && logical <= m_dev_blocks) return TranslateSlot(logical - m_usRBAStartNo, physical);
     if (logical >= m_dev_blocks) Fail(553, __LINE__, "effective block number exceeds device size");
-    for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
-        physical[lane] = logical;
-        const std::uint32_t n = ListedInList(lane);
-        for (std::uint32_t k = 0; k < n; ++k)
-            if (m_bad_blk_list[lane][k].bad_blk == logical) {
-                physical[lane] = m_bad_blk_list[lane][k].repl_blk;
-                break;
-            }
-    }
+    Replaced(logical, physical);
 }
 
 int BBMgr_ADI_XSR::PageDataGet(unsigned long block, unsigned long page, DATA_MODE_E& mode, unsigned char** data,

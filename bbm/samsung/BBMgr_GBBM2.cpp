@@ -12,8 +12,6 @@ BB_SCHEME_REGISTER(BBMgr_GBBM2, 6, 0x21, "Samsung GBBM2")
 
 namespace {
 constexpr SamsungRbaBase::Layout kLayout{2, 1, 0};
-// Logical block D + k.
-constexpr unsigned kUpcb1 = 0, kUpcb2 = 1, kLpcb = 2;
 }  // namespace
 
 BBMgr_GBBM2::BBMgr_GBBM2(unsigned long dev_blocks, unsigned long img_blocks, unsigned long pages_per_blk,
@@ -43,15 +41,17 @@ BBMgr_GBBM2::BBMgr_GBBM2(unsigned long dev_blocks, unsigned long img_blocks, uns
 
 BBMgr_GBBM2::~BBMgr_GBBM2() { dbgprintf("%s", m_dtor_text); }
 
+void BBMgr_GBBM2::ReadOsSettings()
+{
+    unsigned long value = 0;
+    SFValueGetPrivate("OS: Start block", &value, __LINE__, m_src);
+    SFValueGetPrivate("OS: Number of blocks", &value, __LINE__, m_src);
+    LogUnlockedStart();
+}
+
 void BBMgr_GBBM2::Initialize()
 {
-    InitializeWith([this] {
-        unsigned long value = 0;
-        // Required by the format, not used by the layout.
-        SFValueGetPrivate("OS: Start block", &value, __LINE__, m_src);
-        SFValueGetPrivate("OS: Number of blocks", &value, __LINE__, m_src);
-        LogUnlockedStart();
-    });
+    InitializeWith([] {});
 }
 
 bool BBMgr_GBBM2::CalculateReplacementBlks() { return CalculateLanes(false); }
@@ -62,11 +62,7 @@ void BBMgr_GBBM2::WriteSpare(unsigned kind, unsigned char* page)
     unsigned char* spare = Spare(page);
     std::memset(spare, 0xFF, m_spare_sz_bytes);
     if (m_page_size == 512 && (m_dev_word_size == 1 || m_small_spare_on_bus16)) {
-        const PcbPage p = kind == kUlock         ? PcbPage::Ulock
-                          : kind == kLock        ? PcbPage::Lock
-                          : kind == kUnlockedMap ? PcbPage::UnlockedMap
-                                                 : PcbPage::Other;
-        pcb::WriteSmallSpare(spare, page, SpareAddress(p));
+        pcb::WriteSmallSpare(spare, page, SpareAddress(kind, {kUlock, kLock, kUnlockedMap}));
     } else if (m_page_size != 512) {
         pcb::WriteLargeSpareMark(spare);
     }

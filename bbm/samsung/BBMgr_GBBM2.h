@@ -39,10 +39,16 @@ protected:
                 unsigned long dev_max_img_size, unsigned long bb_mark_offset, const char* src,
                 bool smallSpareOnBus16);
 
+    // Logical block D + k.
+    enum Slot : unsigned { kUpcb1, kUpcb2, kLpcb };
+
     // Settings, checks and selection of both schemes up to the checks;
-    // `extra` runs after the area log lines.
+    // `extra` runs after the area log lines and the OS settings.
     template <class Extra>
     void InitializeWith(Extra extra);
+    // "OS: Start block" and "OS: Number of blocks" (required, not used by
+    // the layout), then the unlocked start's log line.
+    void ReadOsSettings();
     void WriteSpare(unsigned kind, unsigned char* page);
 
     const char* m_dtor_text = "BBMgr_GBBM2: dtor\n";
@@ -57,6 +63,7 @@ void BBMgr_GBBM2::InitializeWith(Extra extra)
     ReadListSettings();
     AllocatePages(kKinds);
     ReadAreaSettings();
+    ReadOsSettings();
     extra();
     CheckAreasAndCountData();
     SelectPcbBlocks();

@@ -11,7 +11,6 @@ static const char* const kSrc = "bbm\\BBMgr_GBBM2_UPCB";
 BB_SCHEME_REGISTER(BBMgr_GBBM2_UPCB, 7, 0x1C, "Samsung GBBM2_UPCB")
 
 namespace {
-constexpr unsigned kUpcb1 = 0, kUpcb2 = 1, kLpcb = 2;
 constexpr std::uint32_t kNextAfterUpcb2 = 0, kLastDeviceBlock = 1, kDllHandle = 2;
 }  // namespace
 
@@ -32,9 +31,6 @@ void BBMgr_GBBM2_UPCB::Initialize()
 {
     InitializeWith([this] {
         unsigned long value = 0;
-        SFValueGetPrivate("OS: Start block", &value, __LINE__, m_src);
-        SFValueGetPrivate("OS: Number of blocks", &value, __LINE__, m_src);
-        LogUnlockedStart();
         SFValueGetPrivate("LPCB location in image file", &value, __LINE__, m_src);
         m_LPCB_Location = kNextAfterUpcb2;
         if (value == kNextAfterUpcb2) {

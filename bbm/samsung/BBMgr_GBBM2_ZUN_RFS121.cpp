@@ -34,11 +34,7 @@ void BBMgr_GBBM2_ZUN_RFS121::GetECC(const unsigned char* data, unsigned char* co
 void BBMgr_GBBM2_ZUN_RFS121::Initialize()
 {
     m_parts.ReadGuarded(*this, m_flashapi_p, m_src);
-    std::uint32_t n = 1;
-    for (std::uint32_t j = 0; j < m_parts.read; ++j)
-        if (m_parts.start[j] != 0) ++n;
-    // All 31 Starts nonzero would name a 32nd entry past the table.
-    m_partition_num = n < pcb::kMaxPartitions ? n : pcb::kMaxPartitions;
+    m_partition_num = m_parts.CountFromStarts();
     dbgprintf("m_partition_num = %lu\n", static_cast<unsigned long>(m_partition_num));
     ReadListSettings();
     AllocatePages(kKinds);

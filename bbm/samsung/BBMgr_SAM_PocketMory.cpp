@@ -1,6 +1,5 @@
 #include "BBMgr_SAM_PocketMory.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 

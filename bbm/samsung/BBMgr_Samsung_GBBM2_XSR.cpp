@@ -49,17 +49,12 @@ BBMgr_Samsung_GBBM2_XSR::~BBMgr_Samsung_GBBM2_XSR() { dbgprintf("BBMgr_Samsung_G
 void BBMgr_Samsung_GBBM2_XSR::Initialize()
 {
     m_parts.ReadGuarded(*this, m_flashapi_p, m_src);
-    std::uint32_t started = 0;
-    for (std::uint32_t j = 0; j < m_parts.read; ++j) {
+    for (std::uint32_t j = 0; j < m_parts.read; ++j)
         dbgprintf("Partition %lu: ID = %lX, Attribute = %lX, Start = %lX, Length = %lX\n",
                   static_cast<unsigned long>(j + 1), static_cast<unsigned long>(m_parts.id[j]),
                   static_cast<unsigned long>(m_parts.attribute[j]), static_cast<unsigned long>(m_parts.start[j]),
                   static_cast<unsigned long>(m_parts.length[j]));
-        if (m_parts.start[j] != 0) ++started;
-    }
-    // One more than the started entries; the record buffer and the page
-    // hold 31, which 31 started entries would pass.
-    m_partition_num = started + 1 < pcb::kMaxPartitions ? started + 1 : pcb::kMaxPartitions;
+    m_partition_num = m_parts.CountFromStarts();
     ReadListSettings();
     AllocatePages(kKinds);
     ReadAreaSettings();
@@ -72,16 +67,10 @@ bool BBMgr_Samsung_GBBM2_XSR::CalculateReplacementBlks() { return CalculateLanes
 
 void BBMgr_Samsung_GBBM2_XSR::SetSpareAreaValues(unsigned kind, unsigned char* page)
 {
+    if (m_page_size == 512) return WriteSmallPageSpare(kind, page, {kUlock, kLock, kUnlockedMap}, kParti);
     unsigned char* spare = Spare(page);
     std::memset(spare, 0xFF, m_spare_sz_bytes);
-    if (m_page_size != 512) return pcb::WriteLargeSpareMark(spare);
-    if (m_dev_word_size == 2) return pcb::WriteBus16Spare(spare, m_spare_sz_bytes);
-    if (kind == kParti) return;
-    const PcbPage p = kind == kUlock         ? PcbPage::Ulock
-                      : kind == kLock        ? PcbPage::Lock
-                      : kind == kUnlockedMap ? PcbPage::UnlockedMap
-                                             : PcbPage::Other;
-    pcb::WriteSmallSpare(spare, page, SpareAddress(p));
+    pcb::WriteLargeSpareMark(spare);
 }
 
 bool BBMgr_Samsung_GBBM2_XSR::PCBBufferGenerate()

@@ -19,19 +19,6 @@ Gbbm22Base::Gbbm22Base(unsigned long dev_blocks, unsigned long img_blocks, unsig
 
 bool Gbbm22Base::CalculateReplacementBlks() { return CalculateLanes(true); }
 
-void Gbbm22Base::WriteSmallPageSpare(unsigned kind, unsigned char* page)
-{
-    unsigned char* spare = Spare(page);
-    std::memset(spare, 0xFF, m_spare_sz_bytes);
-    if (m_dev_word_size == 2) return pcb::WriteBus16Spare(spare, m_spare_sz_bytes);
-    if (kind == kParti) return;
-    const PcbPage p = kind == kFirstUlock    ? PcbPage::Ulock
-                      : kind == kLock        ? PcbPage::Lock
-                      : kind == kUnlockedMap ? PcbPage::UnlockedMap
-                                             : PcbPage::Other;
-    pcb::WriteSmallSpare(spare, page, SpareAddress(p));
-}
-
 void Gbbm22Base::BuildCommonPages(int lane, std::uint32_t lockBlock, unsigned mapParts)
 {
     const std::uint32_t listed = ListedInList(lane);
@@ -68,7 +55,8 @@ void Gbbm22Base::LargePageCode(const unsigned char*, unsigned char*) {}
 void Gbbm22Base::WriteCodedSpare(unsigned kind, unsigned char* page)
 {
     RequireSpareGeometry();
-    if (m_page_size == 512) return WriteSmallPageSpare(kind, page);
+    // The XSRPARTI page carries no small-page spare.
+    if (m_page_size == 512) return WriteSmallPageSpare(kind, page, {kFirstUlock, kLock, kUnlockedMap}, kParti);
     unsigned char* spare = Spare(page);
     std::memset(spare, 0xFF, m_spare_sz_bytes);
     pcb::WriteLargeSpareMark(spare);

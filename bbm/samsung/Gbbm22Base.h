@@ -46,11 +46,6 @@ protected:
                unsigned long dev_max_img_size, unsigned long bb_mark_offset, const char* src,
                std::uint32_t lockedFloor = 0, std::uint32_t partiVersion = kGbbm22PartiVersion);
 
-    // The spare of a page image on 512-word pages: on an 8-bit bus the
-    // 16-byte layout (with the page address for the first ULOCKPCH page,
-    // the LOCKPCHD page and the unlocked-area map, none on the XSRPARTI
-    // page), on a 16-bit bus FE at spare bytes 5 and 21.
-    void WriteSmallPageSpare(unsigned kind, unsigned char* page);
     // The headers, the partition page and both maps (`mapParts` parts) of
     // a lane; the ULOCKPCH page names the second UPCB, the LOCKPCHD page
     // `lockBlock`; the locked-area map starts at the locked floor.
@@ -64,8 +59,10 @@ protected:
     // 127 listed failed, else built (the LOCKPCHD page naming `lockSlot`,
     // the empty map its header only), each with its spare and bus order.
     bool BuildOnePartLanes(std::initializer_list<unsigned> kinds, unsigned lockSlot);
-    // The spare of a page image: 512-word pages as WriteSmallPageSpare,
-    // 1024 and 2048 words the large-page mark with LargePageCode at byte 8.
+    // The spare of a page image: 512-word pages as WriteSmallPageSpare
+    // (the first ULOCKPCH page, the LOCKPCHD page and the unlocked-area map
+    // with their page address, the XSRPARTI page bare), 1024 and 2048
+    // words the large-page mark with LargePageCode at byte 8.
     void WriteCodedSpare(unsigned kind, unsigned char* page);
     virtual void LargePageCode(const unsigned char* page, unsigned char* at);
     // The PCB pages of 512-word pages for slot r.

@@ -67,6 +67,14 @@ void PcbPartitions::ReadGuarded(BadBlockMgr& s, FlashProgAPI* api, const char* s
     api->EvtLogPost(text);
 }
 
+std::uint32_t PcbPartitions::CountFromStarts() const
+{
+    std::uint32_t n = 1;
+    for (std::uint32_t j = 0; j < read; ++j)
+        if (start[j] != 0) ++n;
+    return n < pcb::kMaxPartitions ? n : pcb::kMaxPartitions;
+}
+
 void PcbPartitions::BuildTable(std::uint32_t n)
 {
     for (std::uint32_t j = 0; j < n && j < pcb::kMaxPartitions; ++j) table[j] = {id[j], attribute[j], start[j], length[j]};

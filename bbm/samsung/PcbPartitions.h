@@ -23,6 +23,9 @@ struct PcbPartitions {
     // without ending the job); when it ended early, the two job-log lines
     // naming the count and the last complete entry (zeros when none).
     void ReadGuarded(BadBlockMgr& s, FlashProgAPI* api, const char* src);
+    // One more than the entries read with a nonzero Start, at most 31: the
+    // table and the page hold 31, which 31 started entries would pass.
+    std::uint32_t CountFromStarts() const;
     // Table entries 0 to n - 1 from the entries as read.
     void BuildTable(std::uint32_t n);
     // The same, with "Partition Table Format start size" read for every

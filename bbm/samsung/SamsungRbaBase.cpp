@@ -181,6 +181,11 @@ void SamsungRbaBase::TranslateData(unsigned long logical, unsigned long* physica
     std::uint64_t p = static_cast<std::uint64_t>(logical) + m_usUBAStartNo;
     if (m_usUBAStartNo <= m_usRBAStartNo && m_usRBAStartNo <= p) p += m_usRBABlkAmount;
     if (p >= m_dev_blocks) Fail(553, __LINE__, "effective block number exceeds device size");
+    Replaced(p, physical);
+}
+
+void SamsungRbaBase::Replaced(std::uint64_t p, unsigned long* physical)
+{
     for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) {
         physical[lane] = static_cast<unsigned long>(p);
         const std::uint32_t n = ListedInList(lane);
@@ -190,6 +195,12 @@ void SamsungRbaBase::TranslateData(unsigned long logical, unsigned long* physica
                 break;
             }
     }
+}
+
+void SamsungRbaBase::TranslateSlot(unsigned long r, unsigned long* physical)
+{
+    if (r >= Slots()) Fail(40, __LINE__, nullptr);
+    for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) physical[lane] = m_slot[r][lane];
 }
 
 void SamsungRbaBase::BlockNumTranslate(unsigned long logical, unsigned long* physical)
@@ -207,9 +218,7 @@ void SamsungRbaBase::TranslateDataOrSlot(unsigned long logical, unsigned long* p
 {
     if (logical > NumBlocksProgGet()) Fail(40, __LINE__, nullptr);
     if (logical < m_data_blocks) return TranslateData(logical, physical);
-    const unsigned long r = logical - m_data_blocks;
-    if (r >= Slots()) Fail(40, __LINE__, nullptr);
-    for (int lane = 0; lane < MAX_SOCKET_NUM; ++lane) physical[lane] = m_slot[r][lane];
+    TranslateSlot(logical - m_data_blocks, physical);
 }
 
 unsigned long SamsungRbaBase::NumWordsProgPerPageGet(unsigned long block, unsigned long)
@@ -261,16 +270,23 @@ void SamsungRbaBase::SwapForBus(unsigned char* page)
     if (SwapWanted()) BBMgr_SwapEndian(page, m_page_sz_bytes, nullptr, 16);
 }
 
-std::uint32_t SamsungRbaBase::SpareAddress(PcbPage p) const
+std::uint32_t SamsungRbaBase::SpareAddress(unsigned kind, const AddressedKinds& kinds) const
 {
     const std::uint32_t rbaPage = m_usRBAStartNo * m_pages_per_blk;
-    switch (p) {
-    case PcbPage::Ulock: return rbaPage;
-    case PcbPage::Lock: return (m_dev_blocks - 1) * m_pages_per_blk;
-    case PcbPage::UnlockedMap: return rbaPage + 2;
-    case PcbPage::Other: break;
-    }
+    if (kind == kinds.ulock) return rbaPage;
+    if (kind == kinds.lock) return (m_dev_blocks - 1) * m_pages_per_blk;
+    if (kind == kinds.unlockedMap) return rbaPage + 2;
     return pcb::kNoAddress;
+}
+
+void SamsungRbaBase::WriteSmallPageSpare(unsigned kind, unsigned char* page, const AddressedKinds& kinds,
+                                         unsigned bare)
+{
+    unsigned char* spare = Spare(page);
+    std::memset(spare, 0xFF, m_spare_sz_bytes);
+    if (m_dev_word_size == 2) return pcb::WriteBus16Spare(spare, m_spare_sz_bytes);
+    if (kind == bare) return;
+    pcb::WriteSmallSpare(spare, page, SpareAddress(kind, kinds));
 }
 
 void SamsungRbaBase::NotDefinedSpare()

@@ -85,6 +85,10 @@ protected:
     void TranslateData(unsigned long logical, unsigned long* physical);
     // Data blocks and PCB slots; 40 past the PCB blocks.
     void TranslateDataOrSlot(unsigned long logical, unsigned long* physical);
+    // Every lane's block of PCB slot r; 40 past the slots.
+    void TranslateSlot(unsigned long r, unsigned long* physical);
+    // Every lane's block p, or the replacement its list gives p.
+    void Replaced(std::uint64_t p, unsigned long* physical);
 
     // ---- page images: `kinds` per lane, a composition buffer per lane
     // and one blank page, each a full page, all 0xFF ----
@@ -108,9 +112,18 @@ protected:
     // development."; any other the trace and 552 "Not defined spare area.".
     void RequireSpareGeometry();
     // The page address of the 16-byte small-page spare: it names the page
-    // the PCB page is meant for, whatever block it finally lands on.
-    enum class PcbPage { Ulock, Lock, UnlockedMap, Other };
-    std::uint32_t SpareAddress(PcbPage p) const;
+    // the PCB page is meant for, whatever block it finally lands on (the
+    // ULOCKPCH page the RBA start's page 0, the LOCKPCHD page the device
+    // top's, the unlocked-area map the RBA start's page 2; other kinds
+    // none). A scheme names its kinds of those three pages.
+    struct AddressedKinds {
+        unsigned ulock, lock, unlockedMap;
+    };
+    std::uint32_t SpareAddress(unsigned kind, const AddressedKinds& kinds) const;
+    // The spare of a page image on 512-word pages: on a 16-bit bus FE at
+    // spare bytes 5 and 21; on an 8-bit bus all 0xFF for kind `bare`, else
+    // the 16-byte layout with the address above.
+    void WriteSmallPageSpare(unsigned kind, unsigned char* page, const AddressedKinds& kinds, unsigned bare);
     [[noreturn]] void NotDefinedSpare();
     [[noreturn]] void UnderDevelopment();
 

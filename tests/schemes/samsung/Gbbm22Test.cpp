@@ -124,11 +124,7 @@ TEST(Gbbm22, SettingFaults)
         SchemeHarness h(c);
         Prepare(h, r.info);
         h.Host().SetWorkSpaceSize(r.workPages * c.geo.PageBytes());
-        h.Construct();
-        const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
-        EXPECT_EQ(e.code, 553) << r.name;
-        EXPECT_EQ(e.text, r.text) << r.name;
-        schemetest::ExpectClean(h);
+        ExpectInitializeError(h, 553, r.text);
     }
 }
 
@@ -160,8 +156,7 @@ Bytes ComposeAABB(const Geometry& g, const Bytes* a, std::size_t aPart, const By
         const Bytes* src = j < 2 ? a : b;
         const std::size_t part = j < 2 ? aPart : bPart;
         if (!src) continue;
-        std::copy(src->begin() + 512 * part, src->begin() + 512 * (part + 1), out.begin() + 512 * j);
-        std::copy(src->begin() + main, src->begin() + main + 16, out.begin() + main + 16 * j);
+        PutSector(out, j, *src, g, part);
         EccGen3(src->data() + 512 * part, true);
         for (int i = 0; i < 3; ++i) out[main + 16 * j + 8 + i] = ecc_gen[i];
         out[main + 16 * j + 11] = 0x00;

@@ -129,11 +129,7 @@ TEST(Gbbm2, SettingsAreReadInOrderAndLogged)
                                 "UBA area: Start block", "OS: Start block", "OS: Number of blocks"}) {
         SchemeHarness h(WithSettings(Case(missing, Geometry::SmallPage512(64), 64), all));
         h.Host().ClearSetting(missing);
-        h.Construct();
-        const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
-        EXPECT_EQ(e.code, 553);
-        EXPECT_EQ(e.text, std::string("Missing parameter: ") + missing);
-        schemetest::ExpectClean(h);
+        ExpectInitializeError(h, 553, std::string("Missing parameter: ") + missing);
     }
     SchemeHarness h(WithSettings(Case("logged", Geometry::SmallPage512(64), 64), all));
     h.Construct();
@@ -179,11 +175,7 @@ TEST(Gbbm2, AreaChecksInOrder)
     };
     for (const AreaCase& a : cases) {
         SchemeHarness h(WithSettings(Case(a.name, Geometry::SmallPage512(64), a.image), Gbbm2Settings(a.areas)));
-        h.Construct();
-        const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
-        EXPECT_EQ(e.code, 553) << a.name;
-        EXPECT_EQ(e.text, a.text) << a.name;
-        schemetest::ExpectClean(h);
+        ExpectInitializeError(h, 553, a.text);
     }
 }
 

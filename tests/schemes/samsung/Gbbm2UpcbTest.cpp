@@ -40,11 +40,7 @@ Bytes HeaderOver(const Geometry& g, Bytes base, const char* text, std::uint32_t 
     Bytes header = Blank(g);
     PutHeader(header, text, block);
     PutLargeSpareMark(header, MainBytes(g));
-    for (unsigned s = 0; s < 2; ++s) {
-        std::copy(header.begin(), header.begin() + 512, base.begin() + 512 * s);
-        std::copy(header.begin() + MainBytes(g), header.begin() + MainBytes(g) + 16,
-                  base.begin() + MainBytes(g) + 16 * s);
-    }
+    for (unsigned s = 0; s < 2; ++s) PutSector(base, s, header, g);
     return base;
 }
 
@@ -71,11 +67,7 @@ TEST(Gbbm2Upcb, LpcbLocationSetting)
         schemetest::ExpectClean(h);
     }
     SchemeHarness h(With(Case("missing", Geometry::SmallPage512(64), 64), Gbbm2Settings({16, 48, 16, 0})));
-    h.Construct();
-    const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
-    EXPECT_EQ(e.code, 553);
-    EXPECT_EQ(e.text, "Missing parameter: LPCB location in image file");
-    schemetest::ExpectClean(h);
+    ExpectInitializeError(h, 553, "Missing parameter: LPCB location in image file");
 }
 
 TEST(Gbbm2Upcb, LargePagesLayPcbPagesOverImagePages)

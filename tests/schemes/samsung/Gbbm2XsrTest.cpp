@@ -27,13 +27,7 @@ SchemeCase XsrCase(std::string name, Geometry g, std::uint32_t image, const Area
     SchemeCase c = schemetest::MakeCase(std::move(name), kId, g, image, std::move(bad));
     c.settings = AreaSettings(a);
     c.settings.push_back({kFormat, format});
-    for (std::size_t j = 0; j < parts.size(); ++j) {
-        const std::string n = "Partition " + std::to_string(j + 1) + " ";
-        c.settings.push_back({n + "ID", parts[j].id});
-        c.settings.push_back({n + "Attribute", parts[j].attribute});
-        c.settings.push_back({n + "Start", parts[j].start});
-        c.settings.push_back({n + "Length", parts[j].length});
-    }
+    for (const auto& s : PartitionSettings(parts)) c.settings.push_back(s);
     return c;
 }
 
@@ -178,19 +172,11 @@ TEST(Gbbm2Xsr, SettingsAndAreaChecks)
          {"Unlocked area: Start block", "RBA area: Number of blocks", "RBA area: Start block", "UBA area: Start block"}) {
         SchemeHarness h(XsrCase(missing, g, 64, kSmall));
         h.Host().ClearSetting(missing);
-        h.Construct();
-        const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
-        EXPECT_EQ(e.code, 553);
-        EXPECT_EQ(e.text, std::string("Missing parameter: ") + missing);
-        schemetest::ExpectClean(h);
+        ExpectInitializeError(h, 553, std::string("Missing parameter: ") + missing);
     }
     {
         SchemeHarness h(XsrCase("rba_not_at_end", g, 64, {16, 40, 16, 0}));
-        h.Construct();
-        const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
-        EXPECT_EQ(e.code, 553);
-        EXPECT_EQ(e.text, "RBA area is not at the end of the device");
-        schemetest::ExpectClean(h);
+        ExpectInitializeError(h, 553, "RBA area is not at the end of the device");
     }
 
     SchemeHarness logged(XsrCase("logged", g, 64, kSmall));
@@ -292,10 +278,7 @@ TEST(Gbbm2Xsr, WordPagesOf1024AreComposedAndCoded)
         parti = image(parti);
         const Bytes unlocked = image(MapPage(g, {{20, 34}}, 32, false));
         const Bytes locked = image(MapPage(g, {{5, 46}}, 32, true));
-        auto sector = [&](Bytes& dst, unsigned k, const Bytes& src) {
-            std::copy(src.begin(), src.begin() + 512, dst.begin() + 512 * k);
-            std::copy(src.begin() + main, src.begin() + main + 16, dst.begin() + main + 16 * k);
-        };
+        auto sector = [&](Bytes& dst, unsigned k, const Bytes& src) { PutSector(dst, k, src, g); };
 
         Bytes a0 = Blank(g);
         sector(a0, 0, ulock);

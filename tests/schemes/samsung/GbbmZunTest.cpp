@@ -17,25 +17,8 @@ using schemetest::SchemeHarness;
 constexpr unsigned long kId = 0x4D;
 constexpr const char* kFormat = "Partition Table Format start size";
 
-struct Part {
-    unsigned long id, attribute, start, length;
-};
-
-Settings PartitionSettings(const std::vector<Part>& parts)
-{
-    Settings s;
-    for (std::size_t j = 0; j < parts.size(); ++j) {
-        const std::string n = "Partition " + std::to_string(j + 1) + " ";
-        s.push_back({n + "ID", parts[j].id});
-        s.push_back({n + "Attribute", parts[j].attribute});
-        s.push_back({n + "Start", parts[j].start});
-        s.push_back({n + "Length", parts[j].length});
-    }
-    return s;
-}
-
 SchemeCase ZunCase(std::string name, Geometry g, std::uint32_t image, const Areas& a, skiptest::BadLists bad = {},
-                   const std::vector<Part>& parts = {}, unsigned long format = 0)
+                   const std::vector<Partition>& parts = {}, unsigned long format = 0)
 {
     SchemeCase c = schemetest::MakeCase(std::move(name), kId, g, image, std::move(bad));
     c.settings = PartitionSettings(parts);
@@ -52,7 +35,7 @@ Bytes PartiImage(SchemeHarness& h, int lane)
     return Bytes(p, p + h.Case().geo.PageBytes());
 }
 
-std::string LastInfoLine(unsigned long n, const Part& p)
+std::string LastInfoLine(unsigned long n, const Partition& p)
 {
     char text[160];
     std::snprintf(text, sizeof text,
@@ -67,7 +50,7 @@ TEST(GbbmZun, PartitionListEndsAtTheFirstMissingSetting)
 {
     struct Row {
         const char* name;
-        std::vector<Part> parts;
+        std::vector<Partition> parts;
         std::uint32_t count;   // m_partition_num
     };
     const Row rows[] = {
@@ -110,7 +93,7 @@ TEST(GbbmZun, NoPartitionsAndAFullList)
         schemetest::ExpectClean(h);
     }
     {
-        std::vector<Part> all;
+        std::vector<Partition> all;
         for (unsigned long j = 0; j < 31; ++j) all.push_back({j + 1, 0, 0x10 * (j + 1), 0x10});
         SchemeHarness h(ZunCase("all", Geometry::SmallPage512(64), 64, kSmall, {}, all));
         h.Run();
@@ -180,22 +163,12 @@ TEST(GbbmZun, LargePagesCarryTheFourByteCode)
     tabletest::SetLe32(parti, 28, 4);
     parti = withSpare(parti);
 
-    auto compose = [&](const Bytes& a, const Bytes* b) {
-        Bytes out = Blank(g);
-        for (unsigned j = 0; j < 4; ++j) {
-            const Bytes* src = j < 2 ? &a : b;
-            if (!src) continue;
-            std::copy(src->begin(), src->begin() + 512, out.begin() + 512 * j);
-            std::copy(src->begin() + main, src->begin() + main + 16, out.begin() + main + 16 * j);
-        }
-        return out;
-    };
-    EXPECT_EQ(tabletest::Programmed(h, 0, 34, 0), compose(ulock, nullptr));
-    EXPECT_EQ(tabletest::Programmed(h, 0, 47, 0), compose(lock, &parti));
+    EXPECT_EQ(tabletest::Programmed(h, 0, 34, 0), SectorsAABB(g, &ulock, nullptr));
+    EXPECT_EQ(tabletest::Programmed(h, 0, 47, 0), SectorsAABB(g, &lock, &parti));
     Bytes locked = Blank(g);
     PutMapPart(locked, 0, {{10, 45}}, 32);
     locked = withSpare(locked);
-    Bytes page1 = compose(locked, &locked);
+    Bytes page1 = SectorsAABB(g, &locked, &locked);
     for (unsigned j = 2; j < 4; ++j) std::fill(page1.begin() + 512 * j + 4, page1.begin() + 512 * (j + 1), 0xFF);
     EXPECT_EQ(tabletest::Programmed(h, 0, 47, 1), page1);
     for (std::uint32_t k : {D, D + 1, D + 3, D + 5})
@@ -247,7 +220,7 @@ TEST(GbbmZun, ThisPartStopsThePowerUp)
 
 TEST(GbbmZun, RandomBadBlocksKeepTheInvariants)
 {
-    const std::vector<Part> parts = {{1, 0, 0, 8}, {2, 0, 8, 8}};
+    const std::vector<Partition> parts = {{1, 0, 0, 8}, {2, 0, 8, 8}};
     tabletest::RandomInvariants("512", ZunCase("", Geometry::SmallPage512(64, 10), 40, kSmall, {}, parts), 5);
     tabletest::RandomInvariants("small16", ZunCase("", Small16(64, 10), 40, kSmall, {}, parts), 4);
     tabletest::RandomInvariants("bus16", ZunCase("", Geometry::Bus16(48, 10), 28, {16, 32, 16, 0}, {}, parts), 4);

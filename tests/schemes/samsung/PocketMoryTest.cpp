@@ -54,11 +54,6 @@ void BlankImage(SchemeHarness& h, std::uint32_t from, std::uint32_t to)
     h.Host().SetImage(img, g.PageBytes(), g.pages_per_blk);
 }
 
-void Le32(Bytes& b, std::size_t at, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 // The spare a built page gets, from the format's rule and the bit-serial
 // parity.
 Bytes ExpectedSpare(const Bytes& page, std::uint32_t mainBytes, std::uint32_t spareBytes, std::uint8_t kind)
@@ -97,12 +92,12 @@ TEST(PocketMory, ContextPageReplacementsAndGapsOnThisPart)
 
     // The context as the format lays it out.
     Bytes cxt(2012, 0xFF);
-    Le32(cxt, 0, 0);
+    tabletest::SetLe32(cxt, 0, 0);
     for (unsigned k = 0; k < 10; ++k) tabletest::SetLe16(cxt, 4 + 2 * k, 32 + k);
     cxt[134] = cxt[135] = 0x00;
-    Le32(cxt, 140, 0);   // block 21 chosen: (1 + 3) & 3
+    tabletest::SetLe32(cxt, 140, 0);   // block 21 chosen: (1 + 3) & 3
     tabletest::SetLe16(cxt, 144, 5);
-    Le32(cxt, 146, 0);
+    tabletest::SetLe32(cxt, 146, 0);
     tabletest::SetLe16(cxt, 150, 5);
     for (unsigned e = 0; e < 8; ++e) tabletest::SetLe16(cxt, 152 + 2 * e, 0);
     const std::uint32_t listed[] = {11, 12, 15, 40};
@@ -301,29 +296,18 @@ TEST(PocketMory, RegionSettingsAreChecked)
         Layout l = kL64;
         l[c.region - 1] = c.value;
         SchemeHarness h(PmCase(c.name, Geometry::ThisPart(64, 8), 48, l));
-        h.Construct();
-        const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
-        EXPECT_EQ(e.code, 553) << c.name;
-        EXPECT_EQ(e.text, c.text) << c.name;
-        schemetest::ExpectClean(h);
+        ExpectInitializeError(h, 553, c.text);
     }
     {
         // A reserved area longer than the context's list.
         Layout l = kL64;
         l[6] = {900, kEnd, 100, 0};
         SchemeHarness h(PmCase("reserved_too_long", Geometry::ThisPart(2048, 40), 8, l));
-        h.Construct();
-        const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
-        EXPECT_EQ(e.text, "PocketMory regions exceed the VFL context.");
-        schemetest::ExpectClean(h);
+        ExpectInitializeError(h, 553, "PocketMory regions exceed the VFL context.");
     }
     SchemeHarness h(PmCase("missing", Geometry::ThisPart(64, 8), 48, kL64));
     h.Host().ClearSetting("PocketMory 7 Option");
-    h.Construct();
-    const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
-    EXPECT_EQ(e.code, 553);
-    EXPECT_EQ(e.text, "Missing parameter: PocketMory 7 Option");
-    schemetest::ExpectClean(h);
+    ExpectInitializeError(h, 553, "Missing parameter: PocketMory 7 Option");
 }
 
 TEST(PocketMory, EveryPowerUpRebuildsTheContexts)

@@ -167,22 +167,14 @@ TEST(SamMs, TablePositionsPastTheTableBlockAreRefused)
 {
     // 8-bit 512 + 16 pages, 8192 blocks: 16,898 bytes needed, 16,368 held.
     SchemeHarness h(Case("too_many_blocks", Geometry::SmallPage512(8192, 20), 8));
-    h.Construct();
-    const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
-    EXPECT_EQ(e.code, 553);
-    EXPECT_EQ(e.text, "BBFI table does not fit the table block");
-    schemetest::ExpectClean(h);
+    ExpectInitializeError(h, 553, "BBFI table does not fit the table block");
 }
 
 TEST(SamMs, PoolAsLargeAsTheDeviceIsRefused)
 {
     // The table block dev - max - 1 would wrap below block 0.
     SchemeHarness h(Case("pool", Geometry::SmallPage512(8, 8), 8));
-    h.Construct();
-    const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
-    EXPECT_EQ(e.code, 553);
-    EXPECT_EQ(e.text, "Replacement pool exceeds device size");
-    schemetest::ExpectClean(h);
+    ExpectInitializeError(h, 553, "Replacement pool exceeds device size");
 }
 
 TEST(SamMs, LastPageOfAWindowComesFromTheHostAndNeverKeepsStaleBytes)

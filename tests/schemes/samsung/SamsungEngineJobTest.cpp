@@ -174,13 +174,7 @@ TEST_P(Gbbm2EngineJob, XsrFormDevicesHoldTheDataThePcbAndThePartitionPages)
     host.SetSetting("UBA area: Start block", 0);
     host.SetSetting("Partition Table Format start size", 0);
     const std::vector<samsungtest::Partition> parts = {{1, 2, 0, 16}, {3, 4, 16, 32}};
-    for (std::size_t j = 0; j < parts.size(); ++j) {
-        const std::string n = "Partition " + std::to_string(j + 1) + " ";
-        host.SetSetting(n + "ID", parts[j].id);
-        host.SetSetting(n + "Attribute", parts[j].attribute);
-        host.SetSetting(n + "Start", parts[j].start);
-        host.SetSetting(n + "Length", parts[j].length);
-    }
+    for (const auto& [name, value] : samsungtest::PartitionSettings(parts)) host.SetSetting(name, value);
     Start(0x106);
     ASSERT_TRUE(engine);
     ASSERT_EQ(engine->Erase(), 0);

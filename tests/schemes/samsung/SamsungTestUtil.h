@@ -99,6 +99,24 @@ inline void PutSmallSpare(Bytes& page, std::size_t spareAt, bool withAddress, st
     page[at++] = 0x00;
 }
 
+// Sector j of a 2048-byte composition: the 512 main bytes of `src`'s part
+// `part`, and src's first 16 spare bytes as spare chunk j.
+inline void PutSector(Bytes& dst, unsigned j, const Bytes& src, const Geometry& g, std::size_t part = 0)
+{
+    const std::uint32_t main = MainBytes(g);
+    std::copy(src.begin() + 512 * part, src.begin() + 512 * (part + 1), dst.begin() + 512 * j);
+    std::copy(src.begin() + main, src.begin() + main + 16, dst.begin() + main + 16 * j);
+}
+
+// The composition of sectors A, A, B, B (0xFF for a missing source).
+inline Bytes SectorsAABB(const Geometry& g, const Bytes* a, const Bytes* b)
+{
+    Bytes out = Blank(g);
+    for (unsigned j = 0; j < 4; ++j)
+        if (const Bytes* src = j < 2 ? a : b) PutSector(out, j, *src, g);
+    return out;
+}
+
 // FF FF FF FF FF FE FF FF at the start of the spare.
 inline void PutLargeSpareMark(Bytes& page, std::size_t spareAt) { page[spareAt + 5] = 0xFE; }
 
@@ -106,6 +124,20 @@ inline void PutLargeSpareMark(Bytes& page, std::size_t spareAt) { page[spareAt +
 struct Partition {
     unsigned long id, attribute, start, length;
 };
+
+// The settings of partitions 1, 2, ...: ID, Attribute, Start, Length.
+inline Settings PartitionSettings(const std::vector<Partition>& parts)
+{
+    Settings s;
+    for (std::size_t j = 0; j < parts.size(); ++j) {
+        const std::string n = "Partition " + std::to_string(j + 1) + " ";
+        s.push_back({n + "ID", parts[j].id});
+        s.push_back({n + "Attribute", parts[j].attribute});
+        s.push_back({n + "Start", parts[j].start});
+        s.push_back({n + "Length", parts[j].length});
+    }
+    return s;
+}
 
 // The "PARTI" main bytes: 00 fill, the signature, 00 10 01 00, the count,
 // the entries.
@@ -150,6 +182,17 @@ inline void ExpectLaneFailed(schemetest::SchemeHarness& h, int lane, const std::
     EXPECT_EQ(h.Host().FailReports()[0].mask, 1u << lane);
     EXPECT_EQ(h.Host().FailReports()[0].op, 6);
     EXPECT_EQ(h.Host().FailReports()[0].value, 1u);
+}
+
+// Initialize ends the job with this error, and the harness finds nothing
+// left behind.
+inline void ExpectInitializeError(schemetest::SchemeHarness& h, int code, const std::string& text)
+{
+    h.Construct();
+    const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
+    EXPECT_EQ(e.code, code) << h.Case().name;
+    EXPECT_EQ(e.text, text) << h.Case().name;
+    schemetest::ExpectClean(h);
 }
 
 // Power-up ends the job with this error (after Initialize), and the

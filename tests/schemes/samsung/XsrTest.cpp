@@ -194,11 +194,7 @@ TEST(Xsr, ChecksInOrder)
     };
     for (const Row& r : rows) {
         SchemeHarness h(XsrCase(r.name, Geometry::SmallPage512(64), r.image, r.areas));
-        h.Construct();
-        const sim::HostError e = skiptest::HostErrorOf([&] { h.Initialize(); });
-        EXPECT_EQ(e.code, 553) << r.name;
-        EXPECT_EQ(e.text, r.text) << r.name;
-        schemetest::ExpectClean(h);
+        ExpectInitializeError(h, 553, r.text);
     }
     SchemeHarness h(XsrCase("logged", Geometry::SmallPage512(64), 64, kAreas));
     h.Construct();
@@ -235,18 +231,8 @@ TEST(Xsr, LargePagesOnA16BitBus)
         Bytes empty = Blank(g);
         PutMapPart(empty, 0, {}, 48);
         empty = finish(empty);
-        auto compose = [&](const Bytes* a, const Bytes* b) {
-            Bytes out = Blank(g);
-            for (unsigned j = 0; j < 4; ++j) {
-                const Bytes* s = j < 2 ? a : b;
-                if (!s) continue;
-                std::copy(s->begin(), s->begin() + 512, out.begin() + 512 * j);
-                std::copy(s->begin() + main, s->begin() + main + 16, out.begin() + main + 16 * j);
-            }
-            return out;
-        };
-        EXPECT_EQ(tabletest::Programmed(h, 0, 50, 0), compose(&ulock, nullptr)) << flag;
-        EXPECT_EQ(tabletest::Programmed(h, 0, 50, 1), compose(&unlocked, &empty)) << flag;
+        EXPECT_EQ(tabletest::Programmed(h, 0, 50, 0), SectorsAABB(g, &ulock, nullptr)) << flag;
+        EXPECT_EQ(tabletest::Programmed(h, 0, 50, 1), SectorsAABB(g, &unlocked, &empty)) << flag;
         EXPECT_EQ(tabletest::Programmed(h, 0, 50, 2), Blank(g));
         // Read-back covers the six slots, each at its place in the window.
         for (std::uint32_t page : {0u, 1u}) {
